@@ -8,8 +8,9 @@
 // target <= 1.2); plain_reused_ms and ratio_reused (the plain transfers on
 // one kept-alive connection, which fetch_page never does); fetch_only_ms
 // (the same pages through fetch_page alone); cpu_per_page_ms (the
-// collector's own thread, the network wait of the fetch workers excluded;
-// target < 1); peak_rss_mb; heap_growth_per_run_kb (heap in use after the
+// collector's own thread, the network wait of the fetch workers excluded but
+// the caller's short yielding wait before it sleeps included; target < 1);
+// peak_rss_mb; heap_growth_per_run_kb (heap in use after the
 // last run minus after the warm-up runs, per run; target 0). malloc counts
 // the chunks held in its per-thread caches as in use, which moves that figure
 // by a few KB; GLIBC_TUNABLES=glibc.malloc.tcache_count=0 leaves them out.

@@ -26,6 +26,21 @@ constexpr std::string_view kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Wind
 constexpr size_t kMaxBody = size_t(64) << 20;
 // How often the waiting caller lets window events run.
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
+// A page from a server nearby comes within a few hundred microseconds, not
+// much more than waking two sleeping threads takes; so a thread that expects
+// the other side that soon yields for this long before it goes to sleep.
+constexpr auto kSpin = std::chrono::microseconds(300);
+
+// Yields until `ready` or until kSpin has passed; returns `ready()`.
+template <typename Ready>
+bool spin_until(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 enum class Method { Get, Post, Invalid };
 
@@ -77,7 +92,7 @@ struct Call {
     std::atomic<bool> cancel{false};
     std::mutex mutex;
     std::condition_variable cv;
-    bool done = false;
+    std::atomic<bool> done{false};  // set under the mutex, read anywhere
 
     // transfer state
     std::string current_headers;
@@ -242,6 +257,7 @@ public:
             ++idle_;
         }
         jobs_.push_back({std::move(work), std::move(done)});
+        queued_.fetch_add(1, std::memory_order_release);
         --idle_;
         cv_.notify_one();
         return true;
@@ -255,10 +271,17 @@ private:
     void loop() {
         std::unique_lock<std::mutex> lock(mutex_);
         while (true) {
+            if (jobs_.empty() && !stopping_) {
+                // A caller that just got its page often asks for the next.
+                lock.unlock();
+                spin_until([this] { return queued_.load(std::memory_order_acquire) > 0; });
+                lock.lock();
+            }
             cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
             if (jobs_.empty()) return;
             Job job = std::move(jobs_.front());
             jobs_.pop_front();
+            queued_.fetch_sub(1, std::memory_order_relaxed);
             lock.unlock();
             job.work();
             lock.lock();
@@ -273,6 +296,7 @@ private:
     std::condition_variable cv_;
     std::deque<Job> jobs_;
     std::vector<std::thread> threads_;
+    std::atomic<int> queued_{0};  // jobs_.size(), readable without the mutex
     int idle_ = 0;
     bool stopping_ = false;
 };
@@ -377,7 +401,7 @@ void PendingFetch::State::end(bool cancel) {
     }
     {
         std::unique_lock<std::mutex> lock(call->mutex);
-        call->cv.wait(lock, [&] { return call->done; });
+        call->cv.wait(lock, [&] { return call->done.load(); });
     }
     owner->idle_multis.push_back(call->multi);
     // A handle whose transfer broke off is not trusted with another one.
@@ -456,6 +480,7 @@ std::string WebAccess::finish_fetch(PendingFetch& fetch, std::string* response_h
     // Wait while window events run; each event gives the fetch a whole
     // time limit again.
     bool timed_out = false;
+    spin_until([&] { return call.done.load(); });
     auto deadline = std::chrono::steady_clock::now() + limit;
     {
         std::unique_lock<std::mutex> lock(call.mutex);
@@ -463,7 +488,7 @@ std::string WebAccess::finish_fetch(PendingFetch& fetch, std::string* response_h
             auto now = std::chrono::steady_clock::now();
             auto slice = std::min<std::chrono::steady_clock::duration>(kWaitSlice, deadline - now);
             if (slice > std::chrono::steady_clock::duration::zero())
-                call.cv.wait_for(lock, slice, [&] { return call.done; });
+                call.cv.wait_for(lock, slice, [&] { return call.done.load(); });
             if (call.done) break;
             lock.unlock();
             const bool handled = run_pending_events();
