@@ -31,15 +31,11 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 // the other side that soon yields for this long before it goes to sleep.
 constexpr auto kSpin = std::chrono::microseconds(300);
 
-// Yields until `ready` or until kSpin has passed; returns `ready()`.
+// Yields until `ready` or until kSpin has passed.
 template <typename Ready>
-bool spin_until(Ready ready) {
+void spin_until(Ready ready) {
     const auto until = std::chrono::steady_clock::now() + kSpin;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::yield();
-    }
-    return true;
+    while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
 }
 
 enum class Method { Get, Post, Invalid };
