@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 
-#include "settings/recording_message_boxes.h"
+#include "support/recording_message_boxes.h"
 #include "settings/settings_file.h"
 #include "text/gbk.h"
 #include "ui/desktop.h"

@@ -26,5 +26,12 @@ if ((${#missing[@]})); then
 fi
 
 build_dir=${QM_BUILD_DIR:-build}
-[ -f "$build_dir/build.ninja" ] || cmake -S . -B "$build_dir" -G Ninja "$@"
+# Configure again whenever the options differ from the ones this build folder
+# was last configured with; a -D given later must never be silently ignored.
+options_file="$build_dir/.configure-options"
+options=$(printf '%s\n' "$@")
+if [ ! -f "$build_dir/build.ninja" ] || [ "$(cat "$options_file" 2>/dev/null)" != "$options" ]; then
+  cmake -S . -B "$build_dir" -G Ninja "$@"
+  printf '%s' "$options" > "$options_file"
+fi
 cmake --build "$build_dir" -j"$(nproc)"

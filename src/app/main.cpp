@@ -5,7 +5,7 @@
 #include "collect/collection_run.h"
 #include "settings/network_settings.h"
 #include "settings/settings_file.h"
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 #include "text/regex_object.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"

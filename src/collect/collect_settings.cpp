@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "settings/window_access.h"
+#include "window/window_access.h"
 #include "text/gbk.h"
 
 namespace qm {

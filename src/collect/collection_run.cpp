@@ -7,8 +7,8 @@
 #include "collect/file_name.h"
 #include "collect/file_system.h"
 #include "collect/item_list.h"
-#include "settings/message_box.h"
-#include "settings/window_access.h"
+#include "window/message_box.h"
+#include "window/window_access.h"
 #include "text/gbk.h"
 
 namespace qm {

@@ -7,7 +7,7 @@
 #include "collect/item_info.h"
 #include "collect/run_context.h"
 #include "text/gbk.h"
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 #include "text/text_between.h"
 #include "text/text_primitives.h"
 #include "web/web_access.h"

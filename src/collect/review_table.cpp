@@ -10,7 +10,7 @@
 #include "text/char_count.h"
 #include "text/dedupe_list.h"
 #include "text/gbk.h"
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 #include "text/piece_shuffle.h"
 #include "text/regex_object.h"
 #include "text/text_primitives.h"

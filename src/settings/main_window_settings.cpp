@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "settings/settings_file.h"
-#include "settings/window_access.h"
+#include "window/window_access.h"
 #include "text/gbk.h"
 #include "text/text_primitives.h"
 

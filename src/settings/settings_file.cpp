@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "settings/ini_file.h"
-#include "settings/window_access.h"
+#include "window/window_access.h"
 #include "text/gbk.h"
 #include "text/text_primitives.h"
 

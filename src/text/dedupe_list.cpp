@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 #include "text/text_primitives.h"
 
 namespace qm {

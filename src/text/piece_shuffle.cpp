@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "text/char_count.h"
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 #include "text/regex_object.h"
 #include "text/text_primitives.h"
 #include "text/unique_random_picker.h"

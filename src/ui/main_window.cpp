@@ -12,7 +12,7 @@
 
 #include "collect/collection_run.h"
 #include "settings/main_window_settings.h"
-#include "settings/message_box.h"
+#include "window/message_box.h"
 #include "settings/settings_file.h"
 #include "text/gbk.h"
 #include "ui/desktop.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/message_box.h"
+#include "window/message_box.h"
 
 class QWidget;
 

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "settings/window_access.h"
+#include "window/window_access.h"
 
 class QWidget;
 

@@ -9,9 +9,9 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
-#include "settings/message_box.h"
+#include "window/message_box.h"
 #include "text/gbk.h"
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 #include "ui/desktop.h"
 #include "ui/qt_text.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 #include "text/text_primitives.h"
 #include "web/cookie_write_back.h"
 #include "web/request_headers.h"

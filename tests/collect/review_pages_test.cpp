@@ -7,7 +7,7 @@
 #include "collect/collect_item.h"
 #include "collect/item_info.h"
 #include "collect/run_context.h"
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 #include "sim_harness.h"
 
 namespace qm {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <sstream>
 
-#include "settings/control_store.h"
+#include "window/control_store.h"
 #include "settings/settings_file.h"
 #include "text/gbk.h"
 

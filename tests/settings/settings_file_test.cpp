@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "settings/control_store.h"
+#include "window/control_store.h"
 #include "text/gbk.h"
 
 namespace qm {

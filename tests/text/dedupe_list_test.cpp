@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 
 namespace qm {
 namespace {

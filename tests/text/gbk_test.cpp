@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <random>
 
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 
 namespace qm {
 namespace {

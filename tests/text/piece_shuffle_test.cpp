@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "text/gbk.h"
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 #include "text/text_primitives.h"
 #include "text/unique_random_picker.h"
 

@@ -9,7 +9,7 @@
 
 #include "collect/file_system.h"
 #include "market_sim.h"
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 #include "ui/qt_pending_events.h"
 #include "ui/window_font.h"
 #include "window_harness.h"

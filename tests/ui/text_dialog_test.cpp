@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "fake_desktop.h"
-#include "settings/recording_message_boxes.h"
+#include "support/recording_message_boxes.h"
 #include "text/gbk.h"
 #include "ui/help_texts.h"
 #include "ui/qt_text.h"

@@ -13,7 +13,7 @@
 
 #include "collect/collection_run.h"
 #include "fake_desktop.h"
-#include "settings/recording_message_boxes.h"
+#include "support/recording_message_boxes.h"
 #include "settings/settings_file.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"

@@ -8,7 +8,7 @@
 
 #include "market_sim.h"
 #include "text/gbk.h"
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 
 namespace qm {
 namespace {

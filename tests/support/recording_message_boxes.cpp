@@ -1,4 +1,4 @@
-#include "settings/recording_message_boxes.h"
+#include "support/recording_message_boxes.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "settings/control_store.h"
+#include "window/control_store.h"
 
 namespace qm {
 

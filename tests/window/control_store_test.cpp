@@ -1,8 +1,8 @@
-#include "settings/control_store.h"
+#include "window/control_store.h"
 
 #include <gtest/gtest.h>
 
-#include "settings/recording_message_boxes.h"
+#include "support/recording_message_boxes.h"
 #include "text/gbk.h"
 
 namespace qm {

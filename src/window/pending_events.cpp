@@ -1,4 +1,4 @@
-#include "text/pending_events.h"
+#include "window/pending_events.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/message_box.h"
+#include "window/message_box.h"
 
 namespace qm {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/window_access.h"
+#include "window/window_access.h"
 
 namespace qm {
 
