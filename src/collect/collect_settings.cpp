@@ -3,28 +3,8 @@
 #include <climits>
 
 #include "window/window_access.h"
-#include "text/gbk.h"
 
 namespace qm {
-
-namespace controls {
-const std::string& start_button() { return "按钮采集"_gbk; }
-const std::string& item_list_path() { return "编辑框商品ID文件"_gbk; }
-const std::string& start_index() { return "编辑框序号"_gbk; }
-const std::string& min_chars() { return "编辑框字数"_gbk; }
-const std::string& page_limit() { return "编辑框页数"_gbk; }
-const std::string& preview_only() { return "选择框仅信息框"_gbk; }
-const std::string& output_directory() { return "编辑框保存目录"_gbk; }
-const std::string& output_extension() { return "编辑框扩展名"_gbk; }
-const std::string& review_type() { return "组合框类型"_gbk; }
-const std::string& template_text() { return "编辑框组合"_gbk; }
-const std::string& replace_enabled() { return "选择框过滤"_gbk; }
-const std::string& regex_mode() { return "选择框正则"_gbk; }
-const std::string& match_list() { return "编辑框匹配式"_gbk; }
-const std::string& replacement_list() { return "编辑框替换式"_gbk; }
-const std::string& content_shuffle() { return "选择框内容打乱"_gbk; }
-const std::string& title_shuffle() { return "选择框标题打乱"_gbk; }
-}  // namespace controls
 
 int text_to_int(std::string_view text) {
     size_t i = 0;

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/main_window_settings.h"
+
 namespace qm {
 
 class WindowAccess;
@@ -26,25 +28,6 @@ struct CollectSettings {
     bool title_shuffle = false;
 };
 
-// Control names of the main window that the collection reads and writes (GBK).
-namespace controls {
-const std::string& start_button();        // 按钮采集
-const std::string& item_list_path();      // 编辑框商品ID文件
-const std::string& start_index();         // 编辑框序号
-const std::string& min_chars();           // 编辑框字数
-const std::string& page_limit();          // 编辑框页数
-const std::string& preview_only();        // 选择框仅信息框
-const std::string& output_directory();    // 编辑框保存目录
-const std::string& output_extension();    // 编辑框扩展名
-const std::string& review_type();         // 组合框类型
-const std::string& template_text();       // 编辑框组合
-const std::string& replace_enabled();     // 选择框过滤
-const std::string& regex_mode();          // 选择框正则
-const std::string& match_list();          // 编辑框匹配式
-const std::string& replacement_list();    // 编辑框替换式
-const std::string& content_shuffle();     // 选择框内容打乱
-const std::string& title_shuffle();       // 选择框标题打乱
-}  // namespace controls
 
 // The directory separator of this platform's paths.
 #ifdef _WIN32

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+class SettingsFile;
+class WindowAccess;
+
+enum class ControlKind { edit, text_area, check_box, combo, button, label, group, link };
+
+// How a control's value is kept in the settings file.
+enum class Stored {
+    no,         // not kept
+    text,       // its text under `key`
+    number,     // a combo box's selected position under `key`
+    check_box,  // its checked state under its caption
+};
+
+// One control of a window's form: its objectName, its initial content and
+// where its value is kept. Texts are GBK.
+struct FormControl {
+    ControlKind kind = ControlKind::label;
+    std::string name = {};
+    // Caption or text; a combo box's selected entry is `selected` instead.
+    std::string initial = {};
+    bool checked = false;
+    int selected = -1;
+    std::vector<std::string> entries = {};  // a combo box's entries
+    Stored stored = Stored::no;
+    std::string key = {};
+    // The initial text is a path written for Windows (see platform_initial_path).
+    bool path = false;
+};
+
+// A window's controls, the stored ones first and in the order they are
+// written to the window's settings section.
+struct Form {
+    std::string name = {};   // the window's objectName
+    std::string title = {};  // its initial title
+    std::string section = {};
+    std::vector<FormControl> controls = {};
+
+    // The control of that name; the form must have it.
+    const FormControl& control(std::string_view name) const;
+};
+
+// Gives the window its title and every control its initial content (texts,
+// checked states, selection).
+void apply_initial_values(const Form& form, WindowAccess& window);
+
+// Sets the form's section, then gives each stored control its stored value,
+// its current one standing as the default. A stored position that is not one
+// of the combo box's entries is cut to the nearest entry.
+void load_form(SettingsFile& settings, const Form& form, WindowAccess& window);
+// Sets the form's section and writes every stored control, in table order.
+void save_form(SettingsFile& settings, const Form& form, WindowAccess& window);
+
+// An initial path as written for Windows, fitted to this platform: elsewhere
+// a leading "C:" becomes the user's home directory and "\" becomes "/".
+std::string platform_initial_path(std::string_view windows_path);
+
+}  // namespace qm
