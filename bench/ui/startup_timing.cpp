@@ -26,6 +26,7 @@
 #include "settings/network_settings.h"
 #include "support/recording_message_boxes.h"
 #include "settings/settings_file.h"
+#include "settings/settings_location.h"
 #include "text/gbk.h"
 #include "window/pending_events.h"
 #include "text/regex_object.h"
@@ -34,7 +35,6 @@
 #include "ui/qt_message_boxes.h"
 #include "ui/qt_pending_events.h"
 #include "ui/qt_text.h"
-#include "ui/settings_location.h"
 #include "ui/text_dialog.h"
 #include "ui/window_font.h"
 #include "web/web_access.h"
@@ -64,7 +64,8 @@ int child(int argc, char** argv) {
     qm::install_qt_pending_events_hook();
     qm::SettingsFile settings;
     QTemporaryDir dir;
-    settings.open(qm::to_gbk(qm::settings_file_location(dir.path(), dir.path())));
+    settings.open(qm::utf8_to_gbk(
+        qm::settings_file_location(dir.path().toStdString(), dir.path().toStdString()).string()));
     qm::WebAccess web;
     qm::RegexInstances regex;
     qm::TextDialogArgs dialog_args;

@@ -5,6 +5,8 @@
 #include "collect/collection_run.h"
 #include "settings/network_settings.h"
 #include "settings/settings_file.h"
+#include "settings/settings_location.h"
+#include "text/gbk.h"
 #include "window/pending_events.h"
 #include "text/regex_object.h"
 #include "ui/desktop.h"
@@ -12,7 +14,6 @@
 #include "ui/qt_message_boxes.h"
 #include "ui/qt_pending_events.h"
 #include "ui/qt_text.h"
-#include "ui/settings_location.h"
 #include "ui/text_dialog.h"
 #include "ui/window_font.h"
 #include "web/web_access.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     qm::install_qt_pending_events_hook();
 
     qm::SettingsFile settings;
-    settings.open(qm::to_gbk(qm::settings_file_location()));
+    settings.open(qm::utf8_to_gbk(qm::settings_file_location().string()));
     qm::WebAccess web;
     qm::RegexInstances regex;
     qm::TextDialogArgs dialog_args;
