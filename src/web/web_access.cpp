@@ -14,6 +14,7 @@
 
 #include "window/pending_events.h"
 #include "text/text_primitives.h"
+#include "web/cookie_jar.h"
 #include "web/cookie_write_back.h"
 #include "web/request_headers.h"
 
@@ -300,6 +301,7 @@ private:
 }  // namespace
 
 struct WebAccess::Impl {
+    std::function<void()> cookies_changed;
     CURLSH* share = nullptr;
     std::mutex locks[CURL_LOCK_DATA_LAST];
     std::string default_proxy;
@@ -503,11 +505,69 @@ std::string WebAccess::finish_fetch(PendingFetch& fetch, std::string* response_h
     fetch.state_.reset();
 
     if (response_headers && ended->completed) *response_headers = ended->header_block;
+    if (ended->completed && impl_->cookies_changed && find_text(ended->header_block, "Set-Cookie: ", 1, true) > 0)
+        impl_->cookies_changed();
     if (timed_out || !ended->completed) return {};
     std::string& body = ended->body;
     size_t nul = body.find('\0');
     if (nul != std::string::npos) body.resize(nul);
     return std::move(body);
 }
+
+namespace {
+
+// A handle on the shared store, for reading and changing it outside a fetch.
+class StoreHandle {
+public:
+    explicit StoreHandle(CURLSH* share) : easy_(share ? curl_easy_init() : nullptr) {
+        if (!easy_) return;
+        curl_easy_setopt(easy_, CURLOPT_SHARE, share);
+        curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, "");
+    }
+    ~StoreHandle() {
+        if (easy_) curl_easy_cleanup(easy_);
+    }
+    StoreHandle(const StoreHandle&) = delete;
+    StoreHandle& operator=(const StoreHandle&) = delete;
+    CURL* get() const { return easy_; }
+
+private:
+    CURL* easy_;
+};
+
+}  // namespace
+
+std::vector<Cookie> WebAccess::cookies() {
+    std::vector<Cookie> out;
+    StoreHandle store(impl_->share);
+    curl_slist* list = nullptr;
+    if (!store.get() || curl_easy_getinfo(store.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK) return out;
+    for (curl_slist* at = list; at; at = at->next)
+        if (auto cookie = parse_cookie_line(at->data)) out.push_back(std::move(*cookie));
+    curl_slist_free_all(list);
+    return out;
+}
+
+void WebAccess::add_cookies(const std::vector<Cookie>& cookies) {
+    StoreHandle store(impl_->share);
+    if (!store.get()) return;
+    for (const Cookie& cookie : cookies) {
+        const std::string line = cookie_line(cookie);
+        if (parse_cookie_line(line)) curl_easy_setopt(store.get(), CURLOPT_COOKIELIST, line.c_str());
+    }
+}
+
+void WebAccess::remove_cookies(const std::function<bool(const Cookie&)>& pick) {
+    std::vector<Cookie> kept = cookies();
+    std::erase_if(kept, pick);
+    {
+        StoreHandle store(impl_->share);
+        if (!store.get()) return;
+        curl_easy_setopt(store.get(), CURLOPT_COOKIELIST, "ALL");
+    }
+    add_cookies(kept);
+}
+
+void WebAccess::set_cookies_changed(std::function<void()> listener) { impl_->cookies_changed = std::move(listener); }
 
 }  // namespace qm

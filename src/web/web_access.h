@@ -1,10 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
+
+struct Cookie;
 
 // Marketplace hosts. Every address the system builds starts with "http://".
 inline constexpr std::string_view kTaobaoItemHost = "item.taobao.com";
@@ -68,6 +72,15 @@ public:
 
     // Lower-case host of an address, with or without its port.
     static std::string host_of_url(std::string_view address, bool keep_port = false);
+
+    // The cookie store every fetch shares: what it holds, cookies put into it
+    // from elsewhere (the browser panes, the cookie file), and the removal of
+    // those the predicate picks.
+    std::vector<Cookie> cookies();
+    void add_cookies(const std::vector<Cookie>& cookies);
+    void remove_cookies(const std::function<bool(const Cookie&)>& pick);
+    // Called on the calling thread after a fetch whose responses set cookies.
+    void set_cookies_changed(std::function<void()> listener);
 
 private:
     friend class PendingFetch;
