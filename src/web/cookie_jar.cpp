@@ -193,6 +193,21 @@ bool write_cookie_file(const fs::path& path, const std::vector<Cookie>& cookies,
     return ok;
 }
 
+int load_cookie_file(WebAccess& web, const fs::path& path, std::time_t now) {
+    CookieFileContents contents = read_cookie_file(path, now);
+    web.add_cookies(contents.cookies);
+    return contents.damaged;
+}
+
+bool save_cookie_file(WebAccess& web, const fs::path& path, std::time_t now) {
+    return write_cookie_file(path, web.cookies(), now);
+}
+
+std::string damaged_cookie_file_message(const fs::path& path, int damaged) {
+    return "登录信息文件中有 "_gbk + std::to_string(damaged) + " 条无法读取，已跳过；需要时请重新登录淘宝。\r\n"_gbk +
+           utf8_to_gbk(path.string());
+}
+
 fs::path cookie_file_beside(const fs::path& settings_file) {
     return settings_file.parent_path() / "quillmere-cookies.txt";
 }

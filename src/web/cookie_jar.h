@@ -9,6 +9,8 @@
 
 namespace qm {
 
+class WebAccess;
+
 // One cookie as a line of the Netscape cookie-file format, the form libcurl
 // lists and takes its cookies in: domain, subdomains flag, path, secure
 // flag, expiry (0: a session cookie), name, value, tab-separated; an
@@ -41,6 +43,14 @@ CookieFileContents read_cookie_file(const std::filesystem::path& path, std::time
 // user only, synced and renamed over the old one. False when that failed; the
 // old file is then left as it was.
 bool write_cookie_file(const std::filesystem::path& path, const std::vector<Cookie>& cookies, std::time_t now);
+
+// The file's cookies put into the store every fetch shares; returns the
+// number of entries that could not be read.
+int load_cookie_file(WebAccess& web, const std::filesystem::path& path, std::time_t now);
+// The store's lasting cookies written to the file.
+bool save_cookie_file(WebAccess& web, const std::filesystem::path& path, std::time_t now);
+// What a program says, once, when the file had entries it could not read (GBK).
+std::string damaged_cookie_file_message(const std::filesystem::path& path, int damaged);
 
 // The cookie file beside the settings file.
 std::filesystem::path cookie_file_beside(const std::filesystem::path& settings_file);

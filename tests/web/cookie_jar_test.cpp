@@ -180,5 +180,26 @@ TEST_F(CookieStoreTest, CookiesPutInAreSentAndThoseOfResponsesListed) {
     EXPECT_EQ(web.cookies()[0].name, "t");
 }
 
+TEST_F(CookieStoreTest, ASignInOutlivesARestartButSessionCookiesDoNot) {
+    std::string pattern = (fs::temp_directory_path() / "qm-restart-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path file = fs::path(pattern) / "quillmere-cookies.txt";
+    const std::time_t now = std::time(nullptr);
+    web.add_cookies({make("taobao.com", "_nk_", "%5Cu6d4b", now + 3600), make("taobao.com", "cookie2", "s", 0)});
+    ASSERT_TRUE(save_cookie_file(web, file, now));
+
+    WebAccess restarted;
+    restarted.set_default_proxy(market.proxy());
+    EXPECT_EQ(load_cookie_file(restarted, file, now), 0);
+    EXPECT_EQ(signed_in_nickname(restarted.cookies()), "测"_gbk);
+    restarted.fetch_page("http://s.taobao.com/search");
+    ASSERT_EQ(market.log().size(), 1u);
+    // (The simulator's HTTP library shows header values percent-decoded.)
+    const std::string sent = market.log()[0].header("Cookie");
+    EXPECT_EQ(sent.substr(0, 5), "_nk_=");
+    EXPECT_EQ(sent.find("cookie2"), std::string::npos);
+    fs::remove_all(pattern);
+}
+
 }  // namespace
 }  // namespace qm
