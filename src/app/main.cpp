@@ -2,6 +2,9 @@
 // the settings file, shows the main window and runs the event loop.
 #include <QApplication>
 
+#include <ctime>
+#include <filesystem>
+
 #include "collect/collection_run.h"
 #include "settings/network_settings.h"
 #include "settings/settings_file.h"
@@ -16,6 +19,7 @@
 #include "ui/qt_text.h"
 #include "ui/text_dialog.h"
 #include "ui/window_font.h"
+#include "web/cookie_jar.h"
 #include "web/web_access.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,8 +31,12 @@ int main(int argc, char** argv) {
     qm::install_qt_pending_events_hook();
 
     qm::SettingsFile settings;
-    settings.open(qm::utf8_to_gbk(qm::settings_file_location().string()));
+    const std::filesystem::path settings_path = qm::settings_file_location();
+    settings.open(qm::utf8_to_gbk(settings_path.string()));
     qm::WebAccess web;
+    // The marketplace sign-in of earlier runs; the store goes back to the file at exit.
+    const std::filesystem::path cookie_path = qm::cookie_file_beside(settings_path);
+    const int damaged_cookies = qm::load_cookie_file(web, cookie_path, std::time(nullptr));
     qm::RegexInstances regex;
     qm::TextDialogArgs dialog_args;
     qm::QtMessageBoxes messages;
@@ -41,7 +49,11 @@ int main(int argc, char** argv) {
     qm::CollectionRun run({window.access(), messages, web, regex, network.request_interval_ms});
     window.set_collection_run(&run);
     window.show();
+    if (damaged_cookies > 0)
+        messages.show_message(qm::damaged_cookie_file_message(cookie_path, damaged_cookies),
+                              qm::utf8_to_gbk("信息："));
     const int status = app.exec();
+    qm::save_cookie_file(web, cookie_path, std::time(nullptr));
     qm::set_pending_events_hook({});
     return status;
 }
