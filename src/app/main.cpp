@@ -1,8 +1,10 @@
 // The window program: creates the objects that live for the whole run, opens
 // the settings file, shows the main window and runs the event loop.
 #include <QApplication>
+#include <QIcon>
 
 #include "collect/collection_run.h"
+#include "program_info.h"
 #include "settings/network_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
@@ -21,8 +23,14 @@
 using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so it works without a display.
+    if (qm::answer_version(argc, argv, "quillmere")) return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"quillmere"_s);
+    QApplication::setApplicationVersion(QString::fromUtf8(qm::program_version));
+    // The desktop entry and the icon installed with it (Wayland finds the window's entry by this name).
+    QGuiApplication::setDesktopFileName(u"quillmere"_s);
+    QApplication::setWindowIcon(QIcon::fromTheme(u"quillmere"_s));
     qm::use_window_font();
     qm::install_qt_pending_events_hook();
 
