@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
 
     qm::SettingsFile settings;
     settings.open(options->settings_path ? qm::utf8_to_gbk(*options->settings_path)
-                                         : to_gbk(qm::settings_file_location()));
+                                         : to_gbk(qm::program_settings_file()));
     ConsoleWindow window;
     qm::apply_main_window_initial_values(window);
     qm::load_main_window_settings(settings, window);

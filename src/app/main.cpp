@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     qm::install_qt_pending_events_hook();
 
     qm::SettingsFile settings;
-    settings.open(qm::utf8_to_gbk(qm::settings_file_location().string()));
+    settings.open(qm::utf8_to_gbk(qm::program_settings_file().string()));
     qm::WebAccess web;
     qm::RegexInstances regex;
     qm::TextDialogArgs dialog_args;

@@ -54,4 +54,19 @@ if [ -x "$stage/usr/bin/quillmere-collect" ]; then
   texts=$(find "$folder" -type f | wc -l)
   [ "$texts" -eq 1 ] || fail "the installed demo wrote $texts texts, not the one item of the installed list"
 fi
+
+# Installed, the settings are the user's even where the program's folder can
+# be written (root; here the staged folder is ours): a run keeps its next
+# start index in $XDG_CONFIG_HOME/quillmere, nothing beside the program.
+if [ -x "$stage/usr/bin/quillmere-collect" ]; then
+  config=$work/config/quillmere
+  mkdir -p "$config" "$work/texts"
+  printf '[主窗口]\r\n宝贝文件=%s\r\n保存目录=%s\r\n' "$data/demo_items.txt" "$work/texts" |
+    iconv -f UTF-8 -t GBK >"$config/主配置文件.ini"
+  # No marketplace behind the proxy: the item fails, the run still ends and stores its index.
+  XDG_CONFIG_HOME=$work/config "$stage/usr/bin/quillmere-collect" --proxy 127.0.0.1:1 >/dev/null 2>&1 ||
+    fail "installed quillmere-collect with settings: status $?"
+  iconv -f GBK -t UTF-8 "$config/主配置文件.ini" | grep -q '^序号=' || fail "the run kept no start index in the user's settings"
+  [ "$(ls "$stage/usr/bin" | wc -l)" -eq "${#programs[@]}" ] || fail "settings written beside the program: $(ls "$stage/usr/bin" | tr '\n' ' ')"
+fi
 echo "install layout OK: ${programs[*]}"
