@@ -85,7 +85,8 @@ MainWindow::MainWindow(SettingsFile& settings, MessageBoxes& messages, Desktop& 
 
 // Every box is announced by the label before it; the three with none (the
 // replacement pair follows a check box and "为", the extension follows the
-// folder) by what they hold. Check boxes are announced by their captions.
+// folder) by what they hold. Check boxes are announced by their captions;
+// the two ".." buttons by what they choose.
 void MainWindow::name_input_controls() {
     label_controls(*this, {
                               {u"标签1"_s, u"编辑框商品ID文件"_s},
@@ -100,6 +101,8 @@ void MainWindow::name_input_controls() {
                              {u"编辑框匹配式"_s, u"匹配式"_s},
                              {u"编辑框替换式"_s, u"替换式"_s},
                              {u"编辑框扩展名"_s, u"扩展名"_s},
+                             {u"按钮2"_s, u"选择商品ID文件"_s},
+                             {u"按钮选择目录"_s, u"选择保存目录"_s},
                          });
 }
 

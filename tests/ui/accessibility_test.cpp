@@ -57,6 +57,9 @@ private slots:
         QCOMPARE(spoken_name(h.control<QLineEdit>("编辑框商品ID文件")), u"商品ID文件："_s);
         QCOMPARE(spoken_name(h.control<QComboBox>("组合框类型")), u"评论类型："_s);
         QCOMPARE(spoken_name(h.control<QPlainTextEdit>("编辑框组合")), u"保存模板："_s);
+        // The ".." buttons say what they choose.
+        QCOMPARE(spoken_name(h.control<QWidget>("按钮2")), u"选择商品ID文件"_s);
+        QCOMPARE(spoken_name(h.control<QWidget>("按钮选择目录")), u"选择保存目录"_s);
     }
 
     void text_dialog_data() {
