@@ -8,7 +8,8 @@ packages=(cmake ninja-build g++ pkg-config
           qt6-base-dev qt6-webengine-dev qt6-svg-dev libgl-dev
           libcurl4-openssl-dev libpcre2-dev libcpp-httplib-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          fonts-wqy-zenhei xvfb xauth)
+          fonts-wqy-zenhei xvfb xauth
+          dpkg-dev file desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

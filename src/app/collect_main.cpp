@@ -16,6 +16,7 @@
 #include "collect/collect_settings.h"
 #include "collect/collection_run.h"
 #include "market_sim.h"
+#include "program_info.h"
 #include "window/control_store.h"
 #include "settings/main_window_settings.h"
 #include "window/message_box.h"
@@ -113,14 +114,8 @@ std::string to_gbk(const std::filesystem::path& path) {
     return qm::utf8_to_gbk(std::string(u8.begin(), u8.end()));
 }
 
-// The simulator's bundled demo files: in the source tree, or beside the program.
-std::filesystem::path demo_file(const char* name) {
-#ifdef QM_DEMO_DIR
-    const std::filesystem::path built = std::filesystem::path(QM_DEMO_DIR) / name;
-    if (std::filesystem::exists(built)) return built;
-#endif
-    return qm::program_dir() / name;
-}
+// The simulator's bundled demo files: installed beside bin/, or in the source tree.
+std::filesystem::path demo_file(const char* name) { return qm::demo_file(name); }
 
 struct Options {
     std::optional<std::string> settings_path;  // UTF-8
@@ -146,6 +141,7 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (qm::answer_version(argc, argv, "quillmere-collect")) return 0;
     const std::optional<Options> options = parse_arguments(argc, argv);
     if (!options) {
         std::cerr << kUsage;
@@ -154,7 +150,7 @@ int main(int argc, char** argv) {
 
     qm::SettingsFile settings;
     settings.open(options->settings_path ? qm::utf8_to_gbk(*options->settings_path)
-                                         : to_gbk(qm::settings_file_location()));
+                                         : to_gbk(qm::program_settings_file()));
     ConsoleWindow window;
     qm::apply_main_window_initial_values(window);
     qm::load_main_window_settings(settings, window);

@@ -1,11 +1,13 @@
 // The window program: creates the objects that live for the whole run, opens
 // the settings file, shows the main window and runs the event loop.
 #include <QApplication>
+#include <QIcon>
 
 #include <ctime>
 #include <filesystem>
 
 #include "collect/collection_run.h"
+#include "program_info.h"
 #include "settings/network_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
@@ -25,13 +27,19 @@
 using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so it works without a display.
+    if (qm::answer_version(argc, argv, "quillmere")) return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"quillmere"_s);
+    QApplication::setApplicationVersion(QString::fromUtf8(qm::program_version));
+    // The desktop entry and the icon installed with it (Wayland finds the window's entry by this name).
+    QGuiApplication::setDesktopFileName(u"quillmere"_s);
+    QApplication::setWindowIcon(QIcon::fromTheme(u"quillmere"_s));
     qm::use_window_font();
     qm::install_qt_pending_events_hook();
 
     qm::SettingsFile settings;
-    const std::filesystem::path settings_path = qm::settings_file_location();
+    const std::filesystem::path settings_path = qm::program_settings_file();
     settings.open(qm::utf8_to_gbk(settings_path.string()));
     qm::WebAccess web;
     // The marketplace sign-in of earlier runs; the store goes back to the file at exit.

@@ -32,6 +32,8 @@ bool can_write_in(const fs::path& dir) {
     return true;
 }
 
+}  // namespace
+
 fs::path user_config_dir() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
         return fs::path(xdg) / "quillmere";
@@ -39,8 +41,6 @@ fs::path user_config_dir() {
         return fs::path(home) / ".config" / "quillmere";
     return {};
 }
-
-}  // namespace
 
 fs::path program_dir() {
     std::error_code error;

@@ -13,6 +13,10 @@ std::filesystem::path settings_file_location(const std::filesystem::path& progra
 // folder ($XDG_CONFIG_HOME or ~/.config, then "quillmere").
 std::filesystem::path settings_file_location();
 
+// The user's configuration folder for the programs: $XDG_CONFIG_HOME or
+// ~/.config, then "quillmere"; empty when neither is known.
+std::filesystem::path user_config_dir();
+
 // The folder of the running program.
 std::filesystem::path program_dir();
 

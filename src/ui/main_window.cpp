@@ -15,6 +15,7 @@
 #include "window/message_box.h"
 #include "settings/settings_file.h"
 #include "text/gbk.h"
+#include "ui/accessible_names.h"
 #include "ui/desktop.h"
 #include "ui/form_widgets.h"
 #include "ui/help_texts.h"
@@ -79,6 +80,30 @@ MainWindow::MainWindow(SettingsFile& settings, MessageBoxes& messages, Desktop& 
     build_step_three();
     apply_form(*this, access_, main_window_form());
     apply_replace_rule();
+    name_input_controls();
+}
+
+// Every box is announced by the label before it; the three with none (the
+// replacement pair follows a check box and "为", the extension follows the
+// folder) by what they hold. Check boxes are announced by their captions;
+// the two ".." buttons by what they choose.
+void MainWindow::name_input_controls() {
+    label_controls(*this, {
+                              {u"标签1"_s, u"编辑框商品ID文件"_s},
+                              {u"标签9"_s, u"编辑框序号"_s},
+                              {u"标签8"_s, u"组合框类型"_s},
+                              {u"标签7"_s, u"编辑框字数"_s},
+                              {u"标签4"_s, u"编辑框页数"_s},
+                              {u"标签3"_s, u"编辑框组合"_s},
+                              {u"标签5"_s, u"编辑框保存目录"_s},
+                          });
+    name_controls(*this, {
+                             {u"编辑框匹配式"_s, u"匹配式"_s},
+                             {u"编辑框替换式"_s, u"替换式"_s},
+                             {u"编辑框扩展名"_s, u"扩展名"_s},
+                             {u"按钮2"_s, u"选择商品ID文件"_s},
+                             {u"按钮选择目录"_s, u"选择保存目录"_s},
+                         });
 }
 
 void MainWindow::build_toolbar() {

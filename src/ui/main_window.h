@@ -40,6 +40,7 @@ private:
     void build_step_one();
     void build_step_two();
     void build_step_three();
+    void name_input_controls();
     void apply_replace_rule();
     void choose_item_file();
     void choose_output_directory();

@@ -127,6 +127,11 @@ TextDialog::TextDialog(TextDialogArgs& args, MessageBoxes& messages, Desktop& de
     body_->setPlainText(lines_from_gbk(args_.start_value));
     start_shown_ = body_->toPlainText();
     // The platform has no per-box input modes: every mode edits as mode 0.
+    // No label stands before the boxes: screen readers announce the body by
+    // the prompt above it.
+    prompt_box_->setAccessibleName(u"提示"_s);
+    const QString spoken_prompt = prompt_box_->toPlainText().simplified();
+    body_->setAccessibleName(spoken_prompt.isEmpty() ? u"正文"_s : spoken_prompt);
 
     // 2. Info mode: a read-only viewer with one close button.
     if (args_.info_mode) {
