@@ -34,10 +34,34 @@ using qm::operator""_gbk;
 namespace {
 
 constexpr int kExitBadArguments = 64;
-constexpr int kExitNoItemList = 2;
+constexpr int kExitNoInput = 2;
+constexpr int kExitItemsFailed = 3;
 
 constexpr const char* kUsage =
     "usage: quillmere-collect [--settings FILE] [--proxy HOST:PORT] [--demo]\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Runs the main window's collection over the section [主窗口] of a settings\n"
+    "file and stores the next start index (序号) in it.\n"
+    "\n"
+    "  --settings FILE    the settings file (default: the window program's)\n"
+    "  --proxy HOST:PORT  the HTTP proxy, instead of the one in the settings\n"
+    "  --demo             a simulated marketplace, item list and output folder\n"
+    "  --help             this text\n"
+    "\n"
+    "Ctrl-C stops the run: the item in hand ends at once and is written with\n"
+    "the reviews read so far. A second Ctrl-C ends the program.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    the run ended and every item was read (also after Ctrl-C)\n"
+    "  1    the demo could not be set up\n"
+    "  2    the settings file or the item list could not be read\n"
+    "  3    the run ended, but some items failed: an item page could not be\n"
+    "       read, a line was too long to be an item address, a file could not\n"
+    "       be written, or the marketplace's check stopped an item\n"
+    "  64   bad arguments\n"
+    "  130  a second Ctrl-C ended the program\n";
 
 std::atomic<int> interrupts{0};
 
@@ -46,9 +70,10 @@ extern "C" void on_interrupt(int) {
     if (interrupts.fetch_add(1) >= 1) _exit(130);
 }
 
-// Window texts end lines in CR LF; a terminal or a pipe here wants LF.
+// Window texts end lines in CR LF; a terminal or a pipe here wants LF. The
+// breaks go while the text is GBK, whose characters the search respects.
 std::string printable(std::string_view gbk) {
-    return qm::replace_text(qm::gbk_to_utf8(gbk), "\r\n", "\n");
+    return qm::gbk_to_utf8(qm::replace_text(gbk, "\r\n", "\n"));
 }
 
 // The start button's caption is the run's progress: one line each on a pipe,
@@ -121,7 +146,19 @@ struct Options {
     std::optional<std::string> settings_path;  // UTF-8
     std::optional<std::string> proxy;
     bool demo = false;
+    bool help = false;
 };
+
+// Why a settings file named on the command line cannot be used; empty when
+// it can be read.
+std::string settings_file_problem(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) return "设置文件不存在：" + path;
+    if (std::filesystem::is_directory(status)) return "设置文件是一个文件夹：" + path;
+    if (access(path.c_str(), R_OK) != 0) return "设置文件无法读取：" + path;
+    return {};
+}
 
 std::optional<Options> parse_arguments(int argc, char** argv) {
     Options options;
@@ -129,6 +166,8 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--demo") {
             options.demo = true;
+        } else if (arg == "--help") {
+            options.help = true;
         } else if ((arg == "--settings" || arg == "--proxy") && i + 1 < argc && argv[i + 1][0] != '\0') {
             (arg == "--settings" ? options.settings_path : options.proxy) = argv[++i];
         } else {
@@ -146,6 +185,17 @@ int main(int argc, char** argv) {
     if (!options) {
         std::cerr << kUsage;
         return kExitBadArguments;
+    }
+    if (options->help) {
+        std::cout << kUsage << kHelp;
+        return 0;
+    }
+    if (options->settings_path) {
+        const std::string problem = settings_file_problem(*options->settings_path);
+        if (!problem.empty()) {
+            std::cerr << problem << '\n';
+            return kExitNoInput;
+        }
     }
 
     qm::SettingsFile settings;
@@ -210,12 +260,17 @@ int main(int argc, char** argv) {
     window.end_line();
     qm::set_pending_events_hook({});
 
-    if (!run.last_summary().item_list_opened) return kExitNoItemList;
+    if (!run.last_summary().item_list_opened) {
+        // Below the window's message: the file that was tried.
+        const std::string list = window.text(qm::controls::item_list_path());
+        std::cerr << "商品ID文件：" << (list.empty() ? std::string("（未设置）") : printable(list)) << '\n';
+        return kExitNoInput;
+    }
     if (options->demo) {
         std::cerr << "演示结果已写入：" << demo_output.string() << '\n';
     } else {
         settings.set_section("主窗口"_gbk);
         settings.write_text("序号"_gbk, window.text(qm::controls::start_index()));
     }
-    return 0;
+    return run.last_summary().any_failure() ? kExitItemsFailed : 0;
 }

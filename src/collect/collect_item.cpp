@@ -10,8 +10,8 @@
 namespace qm {
 
 ItemResult collect_item(std::string_view line, const CollectSettings& settings, RunContext& run) {
-    ItemInfo item = resolve_item(line, run.web, run.regex.a);
-    if (!item.resolved()) return {{}, item.title};
+    ItemInfo item = resolve_item(line, run.web, run.regex.a, run.stop_check());
+    if (!item.resolved()) return {{}, item.title, item.item_id, false};
 
     auto table = make_review_table(settings.template_text, std::move(item), run.regex.a);
     if (settings.replace_enabled) run.regex.a.set_pattern(settings.match_list, true, true, true);
@@ -28,6 +28,8 @@ ItemResult collect_item(std::string_view line, const CollectSettings& settings, 
     ItemResult result;
     result.text = render_item_text(*table, settings.content_shuffle, run.seed_random_from_clock);
     result.title = table->item.title;
+    result.item_id = table->item.item_id;
+    result.resolved = true;
     return result;
 }
 

@@ -9,8 +9,11 @@ struct CollectSettings;
 struct RunContext;
 
 struct ItemResult {
-    std::string text;   // empty when the item yields nothing
-    std::string title;  // as finally used; may be empty
+    std::string text;     // empty when the item yields nothing
+    std::string title;    // as finally used; may be empty
+    std::string item_id;  // as taken from the line
+    // Whether the item page was read: a title and a seller ID were found.
+    bool resolved = false;
 };
 
 // Everything done for one line of the item list: resolve it, page through its

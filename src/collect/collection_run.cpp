@@ -1,5 +1,6 @@
 #include "collect/collection_run.h"
 
+#include <set>
 #include <string>
 
 #include "collect/collect_item.h"
@@ -17,28 +18,57 @@ namespace {
 
 const std::string& idle_caption() { return "开始采集"_gbk; }
 const std::string& info_title() { return "信息："_gbk; }
+// How many line numbers of failed items the completion message lists.
+constexpr size_t kListedLines = 10;
 
-std::string output_path(WindowAccess& window, std::string title) {
-    const std::string extension = window.text(controls::output_extension());
-    const std::string suffix = "." + extension;
-    std::string path = window.text(controls::output_directory());
-    path += kPathSeparator;
-    path += fit_file_name(clean_file_name(title), suffix);
-    path += suffix;
-    return path;
+// Where an item's file goes: the output directory, the cleaned title and the
+// extension. A name this run has already written gets the item ID appended,
+// so two items of one title do not share a file.
+std::string output_path(WindowAccess& window, const ItemResult& result, const std::set<std::string>& written) {
+    const std::string suffix = "." + window.text(controls::output_extension());
+    std::string directory = window.text(controls::output_directory());
+    directory += kPathSeparator;
+    std::string path = directory + item_file_name(result.title, result.item_id, suffix) + suffix;
+    if (!written.contains(path)) return path;
+    std::string id = result.item_id;
+    const std::string tag = "_" + fit_file_name(clean_file_name(id), "_" + suffix);
+    return directory + item_file_name(result.title, result.item_id, tag + suffix) + tag + suffix;
+}
+
+std::string line_list(const std::vector<int>& lines, int count) {
+    std::string text = "第 "_gbk;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += "、"_gbk;
+        text += std::to_string(lines[i]);
+    }
+    text += " 行"_gbk;
+    if (count > static_cast<int>(lines.size())) text += "等"_gbk;
+    return text;
 }
 
 std::string completion_text(const RunSummary& summary) {
     std::string text = "采集完成！"_gbk;
+    if (summary.failed_items > 0) {
+        text += "\r\n";
+        text += "有 "_gbk + std::to_string(summary.failed_items) + " 个商品的商品页未能读取，没有采集："_gbk +
+                line_list(summary.failed_lines, summary.failed_items) + "。"_gbk;
+    }
     if (summary.failed_writes > 0) {
         text += "\r\n";
         text += "有 "_gbk + std::to_string(summary.failed_writes) + " 个商品文件未能写入，第一个是："_gbk +
                 summary.first_failed_path;
+        if (!summary.first_write_error.empty()) text += "（"_gbk + summary.first_write_error + "）"_gbk;
     }
     if (summary.items_stopped_by_verification > 0) {
         text += "\r\n";
         text += "有 "_gbk + std::to_string(summary.items_stopped_by_verification) +
                 " 个商品被淘宝的安全验证中止采集，请加大请求间隔、更换代理或登录后再试。"_gbk;
+    }
+    if (summary.stopped_line > 0) {
+        text += "\r\n";
+        text += "已停止：第 "_gbk + std::to_string(summary.stopped_line) +
+                (summary.stopped_item_written ? " 行的商品只写入了停止前读到的评论。"_gbk
+                                              : " 行的商品没有采集完，未写入文件。"_gbk);
     }
     return text;
 }
@@ -63,14 +93,13 @@ void CollectionRun::click_start() {
 
 void CollectionRun::run() {
     WindowAccess& window = env_.window;
-    const auto file = read_bytes(window.text(controls::item_list_path()));
-    if (!file) {
+    ItemListReader list;
+    if (!list.open(window.text(controls::item_list_path()))) {
         summary_ = RunSummary();
         env_.messages.show_message("请先选择保存商品ID或商品地址的文本文件！"_gbk, info_title(),
                                    MessageIcon::information, MessageButtons::ok);
         return;
     }
-    const std::vector<std::string> lines = split_item_lines(*file);
 
     context_.stop_requested = false;
     context_.files_written = 0;
@@ -82,12 +111,21 @@ void CollectionRun::run() {
     window.set_text(controls::start_button(), "正在采集.."_gbk);
     const std::string kept_start_index = window.text(controls::start_index());
 
+    const auto count_failed = [this](int line_number) {
+        if (summary_.failed_lines.size() < kListedLines) summary_.failed_lines.push_back(line_number);
+        ++summary_.failed_items;
+    };
+    std::set<std::string> written;  // paths this run has written
+    std::string line;
+    bool too_long = false;
     int line_number = 0;
-    for (const std::string& line : lines) {
+    while (list.next(line, too_long)) {
         ++line_number;
         if (line_number < text_to_int(window.text(controls::start_index()))) continue;
         window.set_text(controls::start_index(), std::to_string(line_number));
-        if (!line.empty()) {
+        if (too_long) {
+            count_failed(line_number);
+        } else if (!line.empty()) {
             const CollectSettings settings = read_collect_settings(window);
             const ItemResult result = collect_item(line, settings, context_);
             if (window.is_checked(controls::preview_only())) {
@@ -95,17 +133,26 @@ void CollectionRun::run() {
                                            MessageButtons::ok);
                 break;
             }
+            // An item page given up for the stop is the stopped item's, not a failure.
+            if (!result.resolved && !context_.stop_requested) count_failed(line_number);
             if (!result.text.empty()) {
-                const std::string path = output_path(window, result.title);
+                const std::string path = output_path(window, result, written);
                 create_parent_directories(path);
-                if (write_bytes(path, result.text)) {
+                std::string error;
+                if (write_bytes(path, result.text, &error)) {
                     ++context_.files_written;
+                    written.insert(path);
+                    if (context_.stop_requested) summary_.stopped_item_written = true;
                 } else if (summary_.failed_writes++ == 0) {
                     summary_.first_failed_path = path;
+                    summary_.first_write_error = error;
                 }
             }
         }
-        if (context_.stop_requested) break;
+        if (context_.stop_requested) {
+            summary_.stopped_line = line_number;
+            break;
+        }
     }
 
     if (window.is_checked(controls::preview_only())) {

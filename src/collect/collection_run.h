@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "collect/run_context.h"
 
@@ -27,8 +28,22 @@ struct RunSummary {
     bool item_list_opened = false;
     int files_written = 0;
     int failed_writes = 0;
-    std::string first_failed_path;  // GBK
+    std::string first_failed_path;   // GBK
+    std::string first_write_error;   // the system's text for it, GBK
     int items_stopped_by_verification = 0;
+    // Lines whose item page could not be read, and lines too long to be an
+    // item address; the first line numbers of them.
+    int failed_items = 0;
+    std::vector<int> failed_lines;
+    // The line whose item was in hand when a stop ended the run; 0 when the
+    // run was not stopped.
+    int stopped_line = 0;
+    bool stopped_item_written = false;
+
+    // Some item could not be read, written or read to its end.
+    bool any_failure() const {
+        return failed_items > 0 || failed_writes > 0 || items_stopped_by_verification > 0;
+    }
 };
 
 // The start button's handler. A window calls click_start() for every click;

@@ -45,15 +45,20 @@ std::string tmall_title_ending() {
     return ending;
 }
 
-ItemInfo resolve_item(std::string_view line, WebAccess& web, RegexObject& regex_a) {
+ItemInfo resolve_item(std::string_view line, WebAccess& web, RegexObject& regex_a,
+                      const std::function<bool()>& stopped) {
+    const auto fetch = [&](const std::string& address) {
+        PendingFetch pending = web.start_fetch(address);
+        return web.finish_fetch(pending, nullptr, stopped);
+    };
     ItemInfo item;
     regex_a.set_pattern("[&\\?]id=(\\d{5,})", true, true, true);
     if (regex_a.execute(line) > 0) item.item_id = regex_a.match_text(1, 1);
     if (item.item_id.empty()) item.item_id = std::string(line);
 
-    std::string page = web.fetch_page(taobao_item_address(item.item_id));
+    std::string page = fetch(taobao_item_address(item.item_id));
     if (!page.empty() && find_text(page, tmall_redirect_script(), 1, true) > 0)
-        page = web.fetch_page(tmall_item_address(item.item_id));
+        page = fetch(tmall_item_address(item.item_id));
 
     item.seller_id = text_between(page, "userid: '", "'");
     if (item.seller_id.empty()) item.seller_id = text_between(page, "userid=", ";");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,9 @@ std::string tmall_redirect_script();
 std::string tmall_title_ending();
 
 // Item ID from the line (instance A), the item page (and the Tmall page it
-// forwards to), seller ID and title between markers. At most two requests.
-ItemInfo resolve_item(std::string_view line, WebAccess& web, RegexObject& regex_a);
+// forwards to), seller ID and title between markers. At most two requests;
+// a page still awaited once `stopped` says true is given up.
+ItemInfo resolve_item(std::string_view line, WebAccess& web, RegexObject& regex_a,
+                      const std::function<bool()>& stopped = {});
 
 }  // namespace qm

@@ -20,6 +20,9 @@ namespace {
 // the list is not coming back, whatever the page limit says.
 constexpr int kRecordlessPagesToGiveUp = 3;
 constexpr int kPreviewReviews = 10;
+// The marketplaces serve at most 100 review pages; without a page limit a
+// list that neither repeats nor ends still ends here.
+constexpr int kMaxPagesWithoutLimit = 500;
 
 // The review page being fetched. Once a page shows that the paging goes on,
 // the next one is requested before this one's reviews are read, so reading
@@ -43,7 +46,7 @@ public:
     // the marketplace's check did.
     std::string take(const std::string& address, int page) {
         if (!pending_.active() || pending_page_ != page) start(address, page);
-        std::string text = run_.web.finish_fetch(pending_);
+        std::string text = run_.web.finish_fetch(pending_, nullptr, run_.stop_check());
         if (!text.empty() && is_verification_page(text)) {
             ++run_.items_stopped_by_verification;
             return {};
@@ -61,6 +64,7 @@ private:
 // request as it stood when the page came.
 bool paging_done(int page, int accepted, const CollectSettings& settings, bool stopped) {
     if (settings.page_limit > 0 && page >= settings.page_limit) return true;
+    if (settings.page_limit <= 0 && page >= kMaxPagesWithoutLimit) return true;
     if (stopped) return true;
     return settings.preview && accepted >= kPreviewReviews;
 }

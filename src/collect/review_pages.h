@@ -12,7 +12,8 @@ struct CollectSettings;
 struct RunContext;
 
 // Page through the item's review list, handing every record to `accept`.
-// They end at an empty page, the list's end, the page limit, ten accepted
+// They end at an empty page, the list's end, the page limit (500 pages when
+// there is none), ten accepted
 // reviews in preview mode, a stop request, the marketplace's verification
 // page, or three record-less pages in a row.
 void collect_tmall_reviews(const ItemInfo& item, const CollectSettings& settings, RunContext& run,

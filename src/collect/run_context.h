@@ -35,6 +35,11 @@ struct RunContext {
     // themselves switch this off.
     bool seed_random_from_clock = true;
 
+    // For page waits: once a stop is requested, a page still awaited is given up.
+    std::function<bool()> stop_check() const {
+        return [this] { return stop_requested; };
+    }
+
     void status(std::string_view text) {
         if (set_status) set_status(text);
     }

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,9 @@ constexpr std::string_view kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Wind
 constexpr size_t kMaxBody = size_t(64) << 20;
 // How often the waiting caller lets window events run.
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
+// How long a page may still take once the caller has been asked to stop: a
+// page about to arrive is kept, a stalled one is given up well within a second.
+constexpr auto kStopGrace = std::chrono::milliseconds(500);
 // A page from a server nearby comes within a few hundred microseconds, not
 // much more than waking two sleeping threads takes; so a thread that expects
 // the other side that soon yields for this long before it goes to sleep.
@@ -468,7 +472,8 @@ PendingFetch WebAccess::start_fetch(std::string_view address, std::string_view m
     return fetch;
 }
 
-std::string WebAccess::finish_fetch(PendingFetch& fetch, std::string* response_headers) {
+std::string WebAccess::finish_fetch(PendingFetch& fetch, std::string* response_headers,
+                                    const std::function<bool()>& stopped) {
     if (response_headers) response_headers->clear();
     if (!fetch.active()) return {};
     PendingFetch::State& state = *fetch.state_;
@@ -480,6 +485,8 @@ std::string WebAccess::finish_fetch(PendingFetch& fetch, std::string* response_h
     bool timed_out = false;
     spin_until([&] { return call.done.load(); });
     auto deadline = std::chrono::steady_clock::now() + limit;
+    // Set once `stopped` said true; window events do not move it.
+    std::optional<std::chrono::steady_clock::time_point> stop_deadline;
     {
         std::unique_lock<std::mutex> lock(call.mutex);
         while (!call.done) {
@@ -490,11 +497,14 @@ std::string WebAccess::finish_fetch(PendingFetch& fetch, std::string* response_h
             if (call.done) break;
             lock.unlock();
             const bool handled = run_pending_events();
+            const bool stop_now = !stop_deadline && stopped && stopped();
             lock.lock();
             if (call.done) break;
             now = std::chrono::steady_clock::now();
             if (handled) deadline = now + limit;
-            else if (now >= deadline) {
+            if (stop_now) stop_deadline = now + kStopGrace;
+            if (stop_deadline) deadline = std::min(deadline, *stop_deadline);
+            if (now >= deadline) {
                 timed_out = true;
                 break;
             }

@@ -59,12 +59,16 @@ public:
 
     // fetch_page in two steps, so the caller can work while the request is
     // on its way. The time limit counts from the start of finish_fetch's wait.
+    // Once `stopped` says true (it is asked between window events), the wait
+    // lasts at most half a second more and then gives up as at the time limit:
+    // the user who stopped a run does not wait out a stalled page.
     PendingFetch start_fetch(std::string_view address, std::string_view method = {},
                              std::string_view proxy = {}, std::string_view user = {},
                              std::string_view password = {}, std::string_view extra_headers = {},
                              std::string_view post_data = {}, int time_limit = 0);
     // The body as fetch_page gives it; empty for a fetch that is not active.
-    std::string finish_fetch(PendingFetch& fetch, std::string* response_headers = nullptr);
+    std::string finish_fetch(PendingFetch& fetch, std::string* response_headers = nullptr,
+                             const std::function<bool()>& stopped = {});
 
     // "host:port" used when a call passes no proxy; empty means direct.
     void set_default_proxy(std::string proxy);

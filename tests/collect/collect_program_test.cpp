@@ -176,6 +176,119 @@ TEST(CollectProgram, FirstInterruptStopsAfterTheItemInProgress) {
     EXPECT_NE(slurp(err).find("采集完成！"), std::string::npos);
 }
 
+// A settings file for the harness's item list and output folder, through
+// `proxy`; returns its path.
+std::string write_settings(SimHarness& h, const std::string& proxy) {
+    SettingsFile settings;
+    settings.open(SimHarness::gbk(h.dir() / "settings.ini"), "主窗口"_gbk);
+    settings.write_text("宝贝文件"_gbk, SimHarness::gbk(h.dir() / "items.txt"));
+    settings.write_text("保存目录"_gbk, SimHarness::gbk(h.dir() / "out"));
+    settings.write_text("组合模板"_gbk, "#评论#\r\n"_gbk);
+    settings.write_text("最少字数"_gbk, "0");
+    settings.write_text("采集页数"_gbk, "0");
+    settings.write_number("评论类型"_gbk, 0);
+    settings.write_bool("标题打乱"_gbk, false);
+    settings.write_bool("内容打乱"_gbk, false);
+    settings.set_section("网络"_gbk);
+    settings.write_text("代理"_gbk, proxy);
+    return (h.dir() / "settings.ini").string();
+}
+
+// A run in which items could not be read ends with status 3 and names their
+// lines; the next start index is stored all the same.
+TEST(CollectProgram, ItemsThatCannotBeReadGiveStatus3) {
+    SimHarness h(sim::Fixture{});
+    h.write_items("50000031\n50000032\n");
+    const std::string settings_path = write_settings(h, "127.0.0.1:1");  // nothing listens there
+    const auto out = h.dir() / "stdout.txt";
+    const auto err = h.dir() / "stderr.txt";
+    EXPECT_EQ(run_program("--settings " + settings_path, out, err), 3) << slurp(err);
+    EXPECT_NE(slurp(err).find("采集完成！\n有 2 个商品的商品页未能读取，没有采集：第 1、2 行。"), std::string::npos)
+        << slurp(err);
+    SettingsFile settings;
+    settings.open(SimHarness::gbk(settings_path), "主窗口"_gbk);
+    EXPECT_EQ(settings.read_text("序号"_gbk), "3");
+}
+
+TEST(CollectProgram, HelpListsTheExitStatuses) {
+    const auto dir = std::filesystem::temp_directory_path();
+    EXPECT_EQ(run_program("--help", dir / "qm_help_out.txt", dir / "qm_help_err.txt"), 0);
+    const std::string help = slurp(dir / "qm_help_out.txt");
+    EXPECT_TRUE(help.starts_with("usage: quillmere-collect")) << help;
+    for (const char* status : {"\n  0 ", "\n  2 ", "\n  3 ", "\n  64 ", "\n  130 "})
+        EXPECT_NE(help.find(status), std::string::npos) << status;
+}
+
+// A settings file that cannot be used is named, instead of a message about
+// the item list; the item-list message names the file it tried.
+TEST(CollectProgram, PathsThatCannotBeReadAreNamed) {
+    SimHarness h(sim::Fixture{});
+    const auto out = h.dir() / "stdout.txt";
+    const auto err = h.dir() / "stderr.txt";
+    const std::string missing = (h.dir() / "missing.ini").string();
+    EXPECT_EQ(run_program("--settings " + missing, out, err), 2);
+    EXPECT_EQ(slurp(err), "设置文件不存在：" + missing + "\n");
+    EXPECT_EQ(run_program("--settings " + h.dir().string(), out, err), 2);
+    EXPECT_EQ(slurp(err), "设置文件是一个文件夹：" + h.dir().string() + "\n");
+    const std::string settings_path = write_settings(h, h.sim().proxy());
+    if (geteuid() != 0) {  // the superuser reads anything
+        std::filesystem::permissions(settings_path, std::filesystem::perms::none);
+        EXPECT_EQ(run_program("--settings " + settings_path, out, err), 2);
+        EXPECT_EQ(slurp(err), "设置文件无法读取：" + settings_path + "\n");
+        std::filesystem::permissions(settings_path, std::filesystem::perms::owner_all);
+    }
+    EXPECT_EQ(run_program("--settings " + settings_path, out, err), 2);  // no items.txt
+    EXPECT_EQ(slurp(err), "请先选择保存商品ID或商品地址的文本文件！\n商品ID文件：" + (h.dir() / "items.txt").string() + "\n");
+}
+
+// Ctrl-C while a page stalls: the page is given up at once instead of after
+// its 30-second limit, and the run ends saying which item it cut short.
+TEST(CollectProgram, InterruptDuringAStalledPageEndsTheRunAtOnce) {
+    sim::Fixture f;
+    f.items.push_back(item("50000041", sim::Market::Taobao, "卡住的", 3));
+    sim::Fault hang;
+    hang.kind = sim::FaultKind::Hang;
+    hang.where = sim::FaultWhere::ReviewList;
+    f.items.back().faults.push_back(hang);
+    SimHarness h(std::move(f));
+    h.write_items("50000041\n50000042\n");
+    const std::string settings_path = write_settings(h, h.sim().proxy());
+    const std::string err_path = (h.dir() / "stderr.txt").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null_fd = open("/dev/null", O_RDWR);
+        dup2(err_fd, 2);
+        dup2(null_fd, 1);
+        dup2(null_fd, 0);
+        execl(program().c_str(), "quillmere-collect", "--settings", settings_path.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!h.requests("feedRateList.htm").size() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(child, SIGINT);
+    // Without the stop reaching the wait this takes the page's 30 seconds.
+    const auto interrupted = std::chrono::steady_clock::now();
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - interrupted < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "still waiting 10 s after Ctrl-C\n" << slurp(err_path);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(err_path);
+    EXPECT_NE(slurp(err_path).find("已停止：第 1 行的商品没有采集完，未写入文件。"), std::string::npos)
+        << slurp(err_path);
+    EXPECT_TRUE(h.requests("50000042").empty());
+}
+
 TEST(CollectProgram, BadArguments) {
     const auto dir = std::filesystem::temp_directory_path();
     for (const char* arguments : {"--bogus", "--settings", "--proxy", "extra"}) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
 #include "sim_harness.h"
 
 namespace qm {
@@ -162,7 +166,7 @@ TEST(CollectionRun, StopDuringAnItemStillWritesIt) {
     EXPECT_TRUE(h.requests("currentPageNum=3").empty());
     EXPECT_TRUE(h.requests("10002010").empty());
     EXPECT_EQ(h.text(controls::start_index()), "2");
-    EXPECT_EQ(h.message_texts(), Strings{"采集完成！"});
+    EXPECT_EQ(h.message_texts(), Strings{"采集完成！\r\n已停止：第 1 行的商品只写入了停止前读到的评论。"});
     EXPECT_EQ(h.text(controls::start_button()), "开始采集"_gbk);
     EXPECT_NE(std::find(captions.begin(), captions.end(), "正在停止.."), captions.end());
     EXPECT_NE(std::find(captions.begin(), captions.end(), "停止..已生成 0 篇|正采集 1 页"), captions.end());
@@ -196,7 +200,8 @@ TEST(CollectionRun, OutputFileNamesFromTitles) {
         return read_bytes(SimHarness::gbk(out / std::filesystem::path(name))).value_or("<missing>");
     };
     EXPECT_EQ(read(u8"a／b：c？.log"), "first 1\r\n");
-    EXPECT_EQ(read(u8"同名.log"), "third 1\r\n");  // the later item replaces the earlier file
+    EXPECT_EQ(read(u8"同名.log"), "second 1\r\n");
+    EXPECT_EQ(read(u8"同名_20000003.log"), "third 1\r\n");  // a name this run wrote is not replaced
     std::u8string fitted;
     for (int i = 0; i < 83; ++i) fitted += u8"长";  // 83 × 3 bytes + ".log" fit in 255
     EXPECT_EQ(read(fitted + u8".log"), "long 1\r\n");
@@ -217,7 +222,7 @@ TEST(CollectionRun, FailedWritesAreReported) {
     const std::string text = gbk_to_utf8(h.messages().messages()[0].text);
     EXPECT_TRUE(text.starts_with("采集完成！\r\n")) << text;
     EXPECT_NE(text.find("2 个商品文件未能写入"), std::string::npos) << text;
-    EXPECT_NE(text.find(gbk_to_utf8(dir) + "/商品1.txt"), std::string::npos) << text;
+    EXPECT_NE(text.find(gbk_to_utf8(dir) + "/商品1.txt（Not a directory）"), std::string::npos) << text;
 }
 
 TEST(CollectionRun, ItemsStoppedByVerificationAreReported) {
@@ -248,6 +253,144 @@ TEST(CollectionRun, SettingsAreReadAfreshForEveryItem) {
     h.run().click_start();
     EXPECT_EQ(h.output("商品1", "md").value_or(""), "item1 review 1\r\nitem1 review 2\r\n");
     EXPECT_EQ(h.output("商品2", "md").value_or(""), "[item2 review 1][item2 review 2]");
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+using test::item;
+using test::SimHarness;
+using Strings = std::vector<std::string>;
+
+sim::Fixture items_of(std::vector<sim::Item> items) {
+    sim::Fixture f;
+    f.page_size = 5;
+    f.items = std::move(items);
+    return f;
+}
+
+// Items whose page cannot be read are not silent: the completion message
+// counts them and gives their line numbers, the first ten.
+TEST(CollectionRun, ItemsWhosePageCannotBeReadAreListed) {
+    {
+        SimHarness h(items_of({item("10001010", sim::Market::Taobao, "商品1", 1)}));
+        h.web().set_default_proxy("127.0.0.1:1");  // nothing listens there
+        h.write_items("10001010\n\n10002010\n");
+        h.run().click_start();
+        EXPECT_EQ(h.message_texts(), Strings{"采集完成！\r\n有 2 个商品的商品页未能读取，没有采集：第 1、3 行。"});
+        EXPECT_EQ(h.run().last_summary().failed_items, 2);
+        EXPECT_EQ(h.text(controls::start_index()), "4");
+    }
+    SimHarness h(items_of({item("10001010", sim::Market::Taobao, "商品1", 1)}));
+    std::string list = "10001010\n";
+    for (int i = 0; i < 12; ++i) list += "7777770" + std::to_string(i % 10) + "\n";  // no such items
+    h.write_items(list);
+    h.run().click_start();
+    EXPECT_EQ(h.output_count(), 1u);
+    EXPECT_EQ(h.message_texts(),
+              Strings{"采集完成！\r\n有 12 个商品的商品页未能读取，没有采集：第 2、3、4、5、6、7、8、9、10、11 行等。"});
+}
+
+// Within one run a second item of the same name gets its ID appended; a
+// second run replaces the files of the first.
+TEST(CollectionRun, SameNameTwiceInOneRunKeepsBothAndARerunReplacesThem) {
+    SimHarness h(items_of({item("20000002", sim::Market::Taobao, "同名", 1, "second "),
+                           item("20000003", sim::Market::Taobao, "同名", 1, "third ")}));
+    h.write_items("20000002\n20000003\n20000003\n");
+    h.run().click_start();
+    EXPECT_EQ(h.output("同名").value_or(""), "second 1\r\n");
+    EXPECT_EQ(h.output("同名_20000003").value_or(""), "third 1\r\n");  // the same item again replaces it
+    EXPECT_EQ(h.output_count(), 2u);
+
+    h.sim().fixture().items[0].reviews[0].content = "second again";
+    h.window().set_text(controls::start_index(), "1");
+    h.run().click_start();
+    EXPECT_EQ(h.output("同名").value_or(""), "second again\r\n");
+    EXPECT_EQ(h.output_count(), 2u);
+    EXPECT_EQ(h.run().last_summary().files_written, 3);
+}
+
+// No title makes a folder or a hidden file: a "/" after a lone lead byte is
+// replaced like any other, and a title that cleans to nothing or to dots
+// names the file by the item ID.
+TEST(CollectionRun, TitlesThatWouldMakeFoldersOrHiddenFiles) {
+    sim::Item escaping = item("30000001", sim::Market::Taobao, "x", 1, "escaping ");
+    escaping.raw_title = "\xcd/sub\xcd/file";
+    sim::Item tmall_escaping = item("30000002", sim::Market::Tmall, "x", 1, "tmall ");
+    tmall_escaping.raw_title = "\xff/..\x81/up";
+    SimHarness h(items_of({escaping, tmall_escaping, item("30000003", sim::Market::Taobao, "\"\"\"", 1, "quotes "),
+                           item("30000004", sim::Market::Taobao, "..", 1, "dots ")}));
+    h.write_items("30000001\n30000002\n30000003\n30000004\n");
+    h.run().click_start();
+    EXPECT_EQ(h.output("／sub／file").value_or(""), "escaping 1\r\n");
+    EXPECT_EQ(h.output("／..／up").value_or(""), "tmall 1\r\n");
+    EXPECT_EQ(h.output("30000003").value_or(""), "quotes 1\r\n");
+    EXPECT_EQ(h.output("30000004").value_or(""), "dots 1\r\n");
+    Strings entries;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(h.dir() / "out"))
+        entries.push_back(std::filesystem::relative(e.path(), h.dir() / "out").string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (Strings{"30000003.txt", "30000004.txt", "／..／up.txt", "／sub／file.txt"}));
+}
+
+// A line longer than 64 KiB is not an item address: no request is made for
+// it, and it counts with the items that could not be read.
+TEST(CollectionRun, OverlongLinesAreSkippedAndCounted) {
+    SimHarness h(items_of({item("10001010", sim::Market::Taobao, "商品1", 1),
+                           item("10002010", sim::Market::Taobao, "商品2", 1)}));
+    h.write_items("10001010\n" + std::string(70000, '7') + "\n10002010\n");
+    h.run().click_start();
+    EXPECT_EQ(h.output_count(), 2u);
+    EXPECT_EQ(h.requests("item.htm").size(), 2u);
+    EXPECT_EQ(h.run().last_summary().failed_lines, std::vector<int>{2});
+    EXPECT_EQ(h.message_texts(), Strings{"采集完成！\r\n有 1 个商品的商品页未能读取，没有采集：第 2 行。"});
+    EXPECT_EQ(h.text(controls::start_index()), "4");
+}
+
+// A stop while a page stalls gives the page up at once instead of after the
+// 30-second limit; the item in hand is written with what it has.
+TEST(CollectionRun, AStopGivesUpAStalledPage) {
+    struct Case {
+        sim::FaultWhere where;
+        int after;  // pages answered before the stall
+        std::string caption;  // the click comes while this caption shows
+        std::optional<std::string> written;
+        std::string message;
+    } cases[] = {
+        {sim::FaultWhere::ReviewList, 1, "停止..已生成 0 篇|正采集 2 页", "r1\r\nr2\r\nr3\r\nr4\r\nr5\r\n",
+         "采集完成！\r\n已停止：第 1 行的商品只写入了停止前读到的评论。"},
+        {sim::FaultWhere::ItemPage, 0, "正在采集..", std::nullopt,
+         "采集完成！\r\n已停止：第 1 行的商品没有采集完，未写入文件。"},
+    };
+    for (const auto& c : cases) {
+        sim::Item stalling = item("10001010", sim::Market::Taobao, "商品1", 12, "r");
+        sim::Fault hang;
+        hang.kind = sim::FaultKind::Hang;
+        hang.where = c.where;
+        hang.after = c.after;
+        stalling.faults.push_back(hang);
+        SimHarness h(items_of({stalling, item("10002010", sim::Market::Taobao, "商品2", 1)}));
+        h.write_items("10001010\n10002010\n");
+        int waits = 0;
+        set_pending_events_hook([&] {
+            // The third event while the stalled page is awaited clicks again.
+            if (gbk_to_utf8(h.text(controls::start_button())) == c.caption && ++waits == 3) h.run().click_start();
+            return false;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        h.run().click_start();
+        const auto took = std::chrono::steady_clock::now() - start;
+        set_pending_events_hook({});
+        EXPECT_LT(took, std::chrono::seconds(5)) << c.caption;  // 30 s when the page is waited out
+        EXPECT_EQ(h.output("商品1"), c.written) << c.caption;
+        EXPECT_FALSE(h.output("商品2"));
+        EXPECT_EQ(h.message_texts(), Strings{c.message});
+        EXPECT_EQ(h.run().last_summary().failed_items, 0);
+        EXPECT_EQ(h.text(controls::start_index()), "2");
+    }
 }
 
 }  // namespace

@@ -269,3 +269,38 @@ TEST(ReviewPages, ProgressTextAndVerificationMarks) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+// Without a page limit a list that neither repeats nor ends still ends:
+// the marketplaces serve at most 100 pages, the paging stops at 500.
+TEST(ReviewPagesEndless, PagingWithoutALimitEndsAfter500Pages) {
+    for (auto market : {sim::Market::Tmall, sim::Market::Taobao}) {
+        sim::Item endless = test::item("30000009", market, "t", 0);
+        endless.endless = true;
+        sim::Fixture f;
+        f.page_size = 1;
+        f.items.push_back(endless);
+        test::SimHarness h(std::move(f));
+        RunContext run(h.web(), h.regex());
+        ItemInfo info;
+        info.item_id = endless.id;
+        info.seller_id = endless.seller_id;
+        info.marketplace = market == sim::Market::Tmall ? Marketplace::Tmall : Marketplace::Taobao;
+        CollectSettings settings;
+        settings.page_limit = 0;
+        std::string last;
+        const AcceptReview accept = [&](const RawReview& r) {
+            last = r.content;
+            return true;
+        };
+        if (market == sim::Market::Tmall) collect_tmall_reviews(info, settings, run, accept);
+        else collect_taobao_reviews(info, settings, run, accept);
+        EXPECT_EQ(h.requests("list_detail_rate.htm").size() + h.requests("feedRateList.htm").size(), 500u);
+        EXPECT_EQ(last, "page 500 review 1");
+    }
+}
+
+}  // namespace
+}  // namespace qm

@@ -111,8 +111,8 @@ private slots:
         QVERIFY(hook_calls >= 9);
     }
 
-    // A click that arrives while the run waits for events stops it after the
-    // item in hand.
+    // A click that arrives while the run waits for events stops it: the item
+    // in hand ends and is written with what it has.
     void second_click_stops_the_run() {
         QString caption_after_second_click;
         QTimer::singleShot(0, this, [&] {
@@ -128,7 +128,8 @@ private slots:
         QCOMPARE(output(u"春季新款 外套"_s), "买家1：商品1的评论1\r\n"_gbk);
         QCOMPARE(h->text("编辑框序号"), std::string("2"));
         QCOMPARE(h->messages().messages().size(), 1u);
-        QCOMPARE(h->messages().messages()[0].text, "采集完成！"_gbk);
+        QCOMPARE(h->messages().messages()[0].text,
+                 "采集完成！\r\n已停止：第 1 行的商品只写入了停止前读到的评论。"_gbk);
         for (const auto& request : sim->log()) QVERIFY(request.target.find("50002") == std::string::npos);
     }
 

@@ -166,6 +166,31 @@ TEST_F(SimPages, ShopPagesShowCountAndPagesAndFillTheirListByScript) {
     EXPECT_EQ(second.find("36512345001"), std::string::npos);
 }
 
+// The hostile items: a title of raw GBK bytes, a review list without end,
+// one very large review.
+TEST_F(SimPages, RawTitlesEndlessListsAndBigReviews) {
+    auto fx = sim::parse_fixture(
+        "page_size = 2\n[item]\nid = 700001\nmarket = tmall\nseller = 9\nraw_title = \\xcd/sub\\xCD/file\n"
+        "[item]\nid = 700002\nseller = 9\nendless = 1\n"
+        "[item]\nid = 700003\nseller = 9\nbig_review = 10 好\nbig_review = 5\n");
+    ASSERT_TRUE(fx);
+    EXPECT_EQ(fx->items[0].raw_title, "\xcd/sub\xcd/file");
+    EXPECT_TRUE(fx->items[1].endless);
+    ASSERT_EQ(fx->items[2].reviews.size(), 2u);
+    EXPECT_EQ(fx->items[2].reviews[0].content, "好好好");
+    EXPECT_EQ(fx->items[2].reviews[1].content, "aaaaa");
+    market->fixture() = std::move(*fx);
+
+    const std::string tmall = web.fetch_page("http://detail.tmall.com/item.htm?id=700001");
+    EXPECT_EQ(text_between(tmall, "<title>", "-tmall.com天猫</title>"_gbk), "\xcd/sub\xcd/file");
+    const std::string list = "http://rate.taobao.com/feedRateList.htm?userNumId=9&auctionNumId=700002&currentPageNum=";
+    for (int page : {1, 250, 9999}) {
+        const std::string text = get(list + std::to_string(page));
+        EXPECT_EQ(count_of(text, "\"validscore\":"), 2) << page;
+        EXPECT_NE(text.find("page " + std::to_string(page) + " review 2"), std::string::npos) << page;
+    }
+}
+
 TEST_F(SimPages, TheAntiRobotAnswerComesAfterNRequests) {
     sim::Fault robot;
     robot.kind = sim::FaultKind::AntiRobot;

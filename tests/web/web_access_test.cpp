@@ -326,6 +326,27 @@ TEST_F(FetchTest, WindowEventsRestartTheTimeLimit) {
     EXPECT_EQ(web.fetch_page("http://item.taobao.com/slow", "", "", "", "", "", "", 1), "");
 }
 
+// Once the caller has been asked to stop, a stalled page is given up within
+// half a second, while a page that comes meanwhile is still taken.
+TEST_F(FetchTest, AStopGivesUpAStalledPageButKeepsOneThatComes) {
+    add_fault(FaultKind::Hang, "/hang");
+    add_fault(FaultKind::Delay, "/slow", 0, 100);
+    FakeEvents events;
+    bool stop = false;
+    events.on_call = [&] {
+        if (events.calls != 3) return false;
+        stop = true;  // the user's click during the wait
+        return true;
+    };
+    const auto start = Clock::now();
+    PendingFetch stalled = web.start_fetch("http://item.taobao.com/hang");
+    EXPECT_EQ(web.finish_fetch(stalled, nullptr, [&] { return stop; }), "");
+    EXPECT_LT(seconds_since(start), 1.5);  // not the 30 s limit
+
+    PendingFetch slow = web.start_fetch("http://item.taobao.com/slow");
+    EXPECT_NE(web.finish_fetch(slow, nullptr, [] { return true; }).find("404 Not Found"), std::string::npos);
+}
+
 TEST_F(FetchTest, AFetchNestedInsideTheWaitOfAnotherCompletesFirst) {
     add_fault(FaultKind::Delay, "/slow", 0, 400);
     FakeEvents events;

@@ -82,6 +82,40 @@ std::string unescape(std::string_view s) {
     return out;
 }
 
+// "\xHH" in a raw_title value is one byte; "\\" a backslash.
+std::string unescape_bytes(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 3]))) {
+            out += static_cast<char>(std::stoi(std::string(s.substr(i + 2, 2)), nullptr, 16));
+            i += 3;
+            continue;
+        }
+        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+// "1048576 好": one review whose content repeats the text (default "a") up to
+// that many bytes.
+bool parse_big_review(std::string_view text, Review& review) {
+    std::vector<std::string> parts = words(text);
+    long long size = 0;
+    if (parts.empty() || parts.size() > 2 || !to_int(parts[0], size) || size < 0) return false;
+    const std::string piece = parts.size() == 2 ? parts[1] : "a";
+    review.buyer = "big";
+    review.date = "2024-01-01";
+    while (review.content.size() + piece.size() <= static_cast<size_t>(size)) review.content += piece;
+    return true;
+}
+
 bool parse_fault_kind(std::string_view name, FaultKind& kind) {
     static const std::pair<std::string_view, FaultKind> kinds[] = {
         {"delay", FaultKind::Delay},       {"hang", FaultKind::Hang},
@@ -176,6 +210,13 @@ bool apply(Fixture& fx, Section section, const std::string& key, const std::stri
             if (!to_int(value, n) || n < 0) return false;
             item.page_size = static_cast<int>(n);
         } else if (key == "extra_html") item.extra_html += unescape(value);
+        else if (key == "raw_title") item.raw_title = unescape_bytes(value);
+        else if (key == "endless") item.endless = value == "1" || value == "true";
+        else if (key == "big_review") {
+            Review r;
+            if (!parse_big_review(value, r)) return false;
+            item.reviews.push_back(std::move(r));
+        }
         else if (key == "review") {
             Review r;
             if (!parse_review(value, r)) return false;

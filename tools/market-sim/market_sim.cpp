@@ -71,6 +71,16 @@ Target parse_target(const httplib::Request& req) {
 
 enum class PageKind { Other, ItemPage, ReviewList };
 
+// Stands for a raw title while its page is built; ASCII, so the conversion
+// to GBK leaves it as it is.
+constexpr std::string_view kRawTitleMarker = "\x1f" "raw-title" "\x1f";
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 }  // namespace
 
 std::string LoggedRequest::header(std::string_view name) const {
@@ -378,26 +388,51 @@ void MarketSim::Impl::serve(const Target& t, const httplib::Request& req, httpli
     }
 
     if (kind == PageKind::ItemPage) {
+        // A raw title goes in after the page is converted: GBK bytes have no
+        // UTF-8 form to build the page with.
+        auto shown = [&](std::string (*build)(const Item&)) {
+            if (item->raw_title.empty()) return html(build(*item));
+            Item marked = *item;
+            marked.title = kRawTitleMarker;
+            html(build(marked));
+            res.body = replace_all(res.body, kRawTitleMarker, item->raw_title);
+        };
         if (t.host == kTaobaoItemHost) {
-            if (item && item->market == Market::Taobao) return html(pages::taobao_item_page(*item));
+            if (item && item->market == Market::Taobao) return shown(pages::taobao_item_page);
             if (item && item->market == Market::Tmall) return html(pages::tmall_redirect_page());
         } else if (item && item->market == Market::Tmall) {
-            return html(pages::tmall_item_page(*item));
+            return shown(pages::tmall_item_page);
         }
         return html(pages::missing_item_page(), 404);
     }
     if (kind == PageKind::ReviewList) {
-        const int page_size = item && item->page_size > 0 ? item->page_size : fixture.page_size;
+        int page_size = item && item->page_size > 0 ? item->page_size : fixture.page_size;
+        int page = to_int(q(t.host == kTmallRateHost ? "currentPage" : "currentPageNum"), 1);
+        Item endless_page;
+        if (item && item->endless) {
+            // This page's reviews, served as the first page of an item of its own.
+            endless_page = *item;
+            endless_page.reviews.clear();
+            for (int i = 1; i <= page_size; ++i) {
+                Review r;
+                r.buyer = "buyer" + std::to_string(i);
+                r.date = "2024-01-01";
+                r.content = "page " + std::to_string(page) + " review " + std::to_string(i);
+                endless_page.reviews.push_back(std::move(r));
+            }
+            item = &endless_page;
+            page = 1;
+        }
         if (t.host == kTmallRateHost) {
-            const std::string body = item ? pages::tmall_review_list(*item, page_size, to_int(q("currentPage"), 1))
+            const std::string body = item ? pages::tmall_review_list(*item, page_size, page)
                                           : pages::empty_tmall_review_list();
             res.set_content(utf8_to_gbk(body), "application/json; charset=GBK");
             return;
         }
         Item none;
         none.id = item_id;
-        const std::string body = pages::taobao_review_list(item ? *item : none, page_size,
-                                                           to_int(q("currentPageNum"), 1), q("rateType"), q("callback"));
+        const std::string body =
+            pages::taobao_review_list(item ? *item : none, page_size, page, q("rateType"), q("callback"));
         res.set_content(utf8_to_gbk(body), "application/javascript; charset=GBK");
         return;
     }

@@ -73,6 +73,12 @@ struct Item {
     std::vector<Fault> faults;
     int page_size = 0;       // reviews per list page; 0 = the fixture's
     std::string extra_html;  // raw UTF-8 markup added to the item page's body
+    // The title as GBK bytes, shown instead of `title` when not empty: it can
+    // hold what no UTF-8 text can, such as a lone lead byte before "/".
+    std::string raw_title;
+    // The review list never ends and never repeats: every page number has
+    // page_size reviews of its own ("page N review I"), `reviews` aside.
+    bool endless = false;
 };
 
 // Keyword search results: the ids shown for a keyword (and sort key, when
@@ -115,7 +121,10 @@ struct Fixture {
 //   seller = 2001
 //   page_size = 5
 //   extra_html = <p>...</p>
+//   raw_title = \xcd/sub\xcd/file   (GBK bytes; \xHH is one byte)
+//   endless = 1
 //   review = buyer | date | good | content with \n breaks | 颜色分类:黑色;尺码:XL | follow-up
+//   big_review = 1048576 好      (one review of that many bytes of the text, default "a")
 //   fault = delay where=rate ms=300 after=2 size=0
 //   [search]
 //   keyword = 女装
