@@ -63,9 +63,11 @@ if [ -x "$stage/usr/bin/quillmere-collect" ]; then
   mkdir -p "$config" "$work/texts"
   printf '[主窗口]\r\n宝贝文件=%s\r\n保存目录=%s\r\n' "$data/demo_items.txt" "$work/texts" |
     iconv -f UTF-8 -t GBK >"$config/主配置文件.ini"
-  # No marketplace behind the proxy: the item fails, the run still ends and stores its index.
-  XDG_CONFIG_HOME=$work/config "$stage/usr/bin/quillmere-collect" --proxy 127.0.0.1:1 >/dev/null 2>&1 ||
-    fail "installed quillmere-collect with settings: status $?"
+  # No marketplace behind the proxy: the items fail (status 3), the run
+  # still ends and stores its index.
+  status=0
+  XDG_CONFIG_HOME=$work/config "$stage/usr/bin/quillmere-collect" --proxy 127.0.0.1:1 >/dev/null 2>&1 || status=$?
+  [ "$status" -eq 3 ] || fail "installed quillmere-collect with settings: status $status, not 3"
   iconv -f GBK -t UTF-8 "$config/主配置文件.ini" | grep -q '^序号=' || fail "the run kept no start index in the user's settings"
   [ "$(ls "$stage/usr/bin" | wc -l)" -eq "${#programs[@]}" ] || fail "settings written beside the program: $(ls "$stage/usr/bin" | tr '\n' ' ')"
 fi
