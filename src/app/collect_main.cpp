@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "window/pending_events.h"
 #include "text/regex_object.h"
 #include "text/text_primitives.h"
+#include "web/cookie_jar.h"
 #include "web/web_access.h"
 
 using qm::operator""_gbk;
@@ -38,7 +40,7 @@ constexpr int kExitNoInput = 2;
 constexpr int kExitItemsFailed = 3;
 
 constexpr const char* kUsage =
-    "usage: quillmere-collect [--settings FILE] [--proxy HOST:PORT] [--demo]\n";
+    "usage: quillmere-collect [--settings FILE] [--proxy HOST:PORT] [--demo] | --help | --version\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -49,6 +51,7 @@ constexpr const char* kHelp =
     "  --proxy HOST:PORT  the HTTP proxy, instead of the one in the settings\n"
     "  --demo             a simulated marketplace, item list and output folder\n"
     "  --help             this text\n"
+    "  --version          the program's version\n"
     "\n"
     "Ctrl-C stops the run: the item in hand ends at once and is written with\n"
     "the reviews read so far. A second Ctrl-C ends the program.\n"
@@ -198,9 +201,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    const std::filesystem::path settings_path =
+        options->settings_path ? std::filesystem::path(*options->settings_path) : qm::program_settings_file();
     qm::SettingsFile settings;
-    settings.open(options->settings_path ? qm::utf8_to_gbk(*options->settings_path)
-                                         : to_gbk(qm::program_settings_file()));
+    settings.open(to_gbk(settings_path));
     ConsoleWindow window;
     qm::apply_main_window_initial_values(window);
     qm::load_main_window_settings(settings, window);
@@ -208,6 +212,12 @@ int main(int argc, char** argv) {
 
     qm::WebAccess web;
     web.set_default_proxy(options->proxy ? *options->proxy : network.proxy);
+    // The sign-in the window program keeps serves this run too (not the demo's).
+    const std::filesystem::path cookie_path = qm::cookie_file_beside(settings_path);
+    if (!options->demo) {
+        if (const int damaged = qm::load_cookie_file(web, cookie_path, std::time(nullptr)); damaged > 0)
+            std::cerr << printable(qm::damaged_cookie_file_message(cookie_path, damaged)) << '\n';
+    }
 
     std::optional<qm::sim::MarketSim> demo_market;
     std::filesystem::path demo_output;
@@ -271,6 +281,7 @@ int main(int argc, char** argv) {
     } else {
         settings.set_section("主窗口"_gbk);
         settings.write_text("序号"_gbk, window.text(qm::controls::start_index()));
+        qm::save_cookie_file(web, cookie_path, std::time(nullptr));
     }
     return run.last_summary().any_failure() ? kExitItemsFailed : 0;
 }

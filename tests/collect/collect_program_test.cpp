@@ -210,6 +210,30 @@ TEST(CollectProgram, ItemsThatCannotBeReadGiveStatus3) {
     EXPECT_EQ(settings.read_text("序号"_gbk), "3");
 }
 
+// The window program's sign-in, kept in the cookie file beside the settings,
+// goes with every request of a headless run; a damaged entry is said once.
+TEST(CollectProgram, TheSignInOfTheCookieFileGoesWithTheRequests) {
+    sim::Fixture f;
+    f.items.push_back(item("50000041", sim::Market::Taobao, "登录后", 2));
+    SimHarness h(std::move(f));
+    h.write_items("50000041\n");
+    const std::string settings_path = write_settings(h, h.sim().proxy());
+    std::ofstream(h.dir() / "quillmere-cookies.txt")
+        << ".taobao.com\tTRUE\t/\tFALSE\t4000000000\tcookie2\tsigned\n"
+        << "damaged line\n";
+    const auto out = h.dir() / "stdout.txt";
+    const auto err = h.dir() / "stderr.txt";
+    ASSERT_EQ(run_program("--settings " + settings_path, out, err), 0) << slurp(err);
+    const std::string said = slurp(err);
+    EXPECT_NE(said.find("登录信息文件中有 1 条无法读取"), std::string::npos) << said;
+    const auto log = h.sim().log();
+    ASSERT_FALSE(log.empty());
+    for (const auto& r : log) EXPECT_NE(r.header("Cookie").find("cookie2=signed"), std::string::npos) << r.target;
+    // Written back without what could not be read.
+    EXPECT_EQ(slurp(h.dir() / "quillmere-cookies.txt").find("damaged"), std::string::npos);
+    EXPECT_NE(slurp(h.dir() / "quillmere-cookies.txt").find("cookie2\tsigned"), std::string::npos);
+}
+
 TEST(CollectProgram, HelpListsTheExitStatuses) {
     const auto dir = std::filesystem::temp_directory_path();
     EXPECT_EQ(run_program("--help", dir / "qm_help_out.txt", dir / "qm_help_err.txt"), 0);
