@@ -1,6 +1,7 @@
 #include "collect/review_pages.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "collect/collect_settings.h"
@@ -138,9 +139,41 @@ std::string taobao_review_address(const ItemInfo& item, int page, int review_typ
     return address;
 }
 
-void collect_tmall_reviews(const ItemInfo& item, const CollectSettings& settings, RunContext& run,
-                           const AcceptReview& accept) {
-    constexpr std::string_view left = "{\"aliMallSeller\"", right = "\"userVipPic\":\"\"}";
+namespace {
+
+// What tells the two marketplaces' review lists apart; the paging is shared.
+struct ReviewList {
+    std::function<std::string(int page)> address;
+    std::string_view record_left, record_right;
+    // A page holding this ends the list (Taobao's "no more comments").
+    std::string_view end_mark;
+    // Past its last page Tmall serves that page again: a page whose first
+    // record is the previous page's first ends the list.
+    bool ends_on_repeated_first = false;
+    RawReview (*read)(const std::string& record);
+};
+
+RawReview read_tmall_record(const std::string& record) {
+    RawReview review;
+    review.content =
+        replace_text(text_between(record, "\"rateContent\":\"", "\",\"rateDate\""), "\\\\r\\\\n", "\r\n");
+    review.buyer = text_between(record, "\"displayUserNick\":\"", "\"");
+    review.date = text_between(record, "\"rateDate\":\"", "\"");
+    review.attribute_source = text_between(record, "\"auctionSku\":\"", "\"") + "\"";
+    return review;
+}
+
+RawReview read_taobao_record(const std::string& record) {
+    RawReview review;
+    review.content = replace_text(text_between(record, "\"content\":\"", "\",\""), "<br/>\\n", "\r\n");
+    review.buyer = text_between(record, "\"nick\":\"", "\"");
+    review.date = text_between(record, "\"date\":\"", "\"");
+    review.attribute_source = record;
+    return review;
+}
+
+void collect_reviews(const ReviewList& list, const CollectSettings& settings, RunContext& run,
+                     const AcceptReview& accept) {
     PageFetcher fetcher(run);
     int page = 0;
     int accepted = 0;
@@ -148,30 +181,24 @@ void collect_tmall_reviews(const ItemInfo& item, const CollectSettings& settings
     std::string remembered_first;
     for (;;) {
         ++page;
-        const std::string text = fetcher.take(tmall_review_address(item, page), page);
-        if (text.empty()) return;
+        const std::string text = fetcher.take(list.address(page), page);
+        if (text.empty() || (!list.end_mark.empty() && find_text(text, list.end_mark) > 0)) return;
         const bool stopped = run.stop_requested;
 
         int position = 0;
         std::string record;
-        const bool any_record = next_record(text, left, right, position, record);
-        if (any_record) {
+        const bool any_record = next_record(text, list.record_left, list.record_right, position, record);
+        if (any_record && list.ends_on_repeated_first) {
             if (!remembered_first.empty() && remembered_first == record) return;
             remembered_first = record;
         }
         recordless_pages = any_record ? 0 : recordless_pages + 1;
         if (recordless_pages >= kRecordlessPagesToGiveUp) return;
-        if (next_page_is_certain(page, settings, stopped))
-            fetcher.start(tmall_review_address(item, page + 1), page + 1);
+        if (next_page_is_certain(page, settings, stopped)) fetcher.start(list.address(page + 1), page + 1);
 
-        for (bool more = any_record; more; more = next_record(text, left, right, position, record)) {
-            RawReview review;
-            review.content = replace_text(text_between(record, "\"rateContent\":\"", "\",\"rateDate\""),
-                                          "\\\\r\\\\n", "\r\n");
-            review.buyer = text_between(record, "\"displayUserNick\":\"", "\"");
-            review.date = text_between(record, "\"rateDate\":\"", "\"");
-            review.attribute_source = text_between(record, "\"auctionSku\":\"", "\"") + "\"";
-            if (!accept(review)) continue;
+        for (bool more = any_record; more;
+             more = next_record(text, list.record_left, list.record_right, position, record)) {
+            if (!accept(list.read(record))) continue;
             if (settings.preview && ++accepted >= kPreviewReviews) break;
             if (stopped) break;
         }
@@ -179,41 +206,32 @@ void collect_tmall_reviews(const ItemInfo& item, const CollectSettings& settings
     }
 }
 
+}  // namespace
+
+void collect_tmall_reviews(const ItemInfo& item, const CollectSettings& settings, RunContext& run,
+                           const AcceptReview& accept) {
+    const ReviewList list{
+        .address = [&](int page) { return tmall_review_address(item, page); },
+        .record_left = "{\"aliMallSeller\"",
+        .record_right = "\"userVipPic\":\"\"}",
+        .end_mark = {},
+        .ends_on_repeated_first = true,
+        .read = read_tmall_record,
+    };
+    collect_reviews(list, settings, run, accept);
+}
+
 void collect_taobao_reviews(const ItemInfo& item, const CollectSettings& settings, RunContext& run,
                             const AcceptReview& accept) {
-    constexpr std::string_view left = "{\"append\":", right = "\"validscore\":";
-    PageFetcher fetcher(run);
-    int page = 0;
-    int accepted = 0;
-    int recordless_pages = 0;
-    for (;;) {
-        ++page;
-        const std::string text =
-            fetcher.take(taobao_review_address(item, page, settings.review_type), page);
-        if (text.empty() || find_text(text, ",\"comments\":null})") > 0) return;
-        const bool stopped = run.stop_requested;
-
-        int position = 0;
-        std::string record;
-        const bool any_record = next_record(text, left, right, position, record);
-        recordless_pages = any_record ? 0 : recordless_pages + 1;
-        if (recordless_pages >= kRecordlessPagesToGiveUp) return;
-        if (next_page_is_certain(page, settings, stopped))
-            fetcher.start(taobao_review_address(item, page + 1, settings.review_type), page + 1);
-
-        for (bool more = any_record; more; more = next_record(text, left, right, position, record)) {
-            RawReview review;
-            review.content = replace_text(text_between(record, "\"content\":\"", "\",\""),
-                                          "<br/>\\n", "\r\n");
-            review.buyer = text_between(record, "\"nick\":\"", "\"");
-            review.date = text_between(record, "\"date\":\"", "\"");
-            review.attribute_source = record;
-            if (!accept(review)) continue;
-            if (settings.preview && ++accepted >= kPreviewReviews) break;
-            if (stopped) break;
-        }
-        if (paging_done(page, accepted, settings, stopped)) return;
-    }
+    const ReviewList list{
+        .address = [&](int page) { return taobao_review_address(item, page, settings.review_type); },
+        .record_left = "{\"append\":",
+        .record_right = "\"validscore\":",
+        .end_mark = ",\"comments\":null})",
+        .ends_on_repeated_first = false,
+        .read = read_taobao_record,
+    };
+    collect_reviews(list, settings, run, accept);
 }
 
 }  // namespace qm
