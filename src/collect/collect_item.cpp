@@ -10,7 +10,9 @@
 namespace qm {
 
 ItemResult collect_item(std::string_view line, const CollectSettings& settings, RunContext& run) {
-    ItemInfo item = resolve_item(line, run.web, run.regex.a, run.stop_check());
+    bool refused = false;
+    ItemInfo item = resolve_item(line, run.guarded_fetch(), run.regex.a, refused);
+    if (refused) ++run.items_stopped_by_verification;
     if (!item.resolved()) return {{}, item.title, item.item_id, false};
 
     auto table = make_review_table(settings.template_text, std::move(item), run.regex.a);

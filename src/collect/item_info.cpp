@@ -47,9 +47,19 @@ std::string tmall_title_ending() {
 
 ItemInfo resolve_item(std::string_view line, WebAccess& web, RegexObject& regex_a,
                       const std::function<bool()>& stopped) {
+    bool refused = false;
+    return resolve_item(line, GuardedFetch{web, nullptr, 0, stopped, {}}, regex_a, refused);
+}
+
+ItemInfo resolve_item(std::string_view line, const GuardedFetch& guarded, RegexObject& regex_a, bool& refused) {
+    refused = false;
     const auto fetch = [&](const std::string& address) {
-        PendingFetch pending = web.start_fetch(address);
-        return web.finish_fetch(pending, nullptr, stopped);
+        PendingFetch pending = guarded.web.start_fetch(address);
+        bool this_refused = false;
+        std::string page =
+            past_verification(guarded, address, guarded.web.finish_fetch(pending, nullptr, guarded.stopped), this_refused);
+        refused = refused || this_refused;
+        return page;
     };
     ItemInfo item;
     regex_a.set_pattern("[&\\?]id=(\\d{5,})", true, true, true);

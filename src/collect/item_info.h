@@ -1,5 +1,7 @@
 #pragma once
 
+#include "collect/verification.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,5 +39,8 @@ std::string tmall_title_ending();
 // a page still awaited once `stopped` says true is given up.
 ItemInfo resolve_item(std::string_view line, WebAccess& web, RegexObject& regex_a,
                       const std::function<bool()>& stopped = {});
+// The same, where an item page may meet the marketplace's check; `refused`
+// is set when it stood.
+ItemInfo resolve_item(std::string_view line, const GuardedFetch& fetch, RegexObject& regex_a, bool& refused);
 
 }  // namespace qm

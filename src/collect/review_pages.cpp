@@ -7,6 +7,7 @@
 #include "collect/collect_settings.h"
 #include "collect/item_info.h"
 #include "collect/run_context.h"
+#include "collect/verification.h"
 #include "text/gbk.h"
 #include "window/pending_events.h"
 #include "text/text_between.h"
@@ -47,11 +48,10 @@ public:
     // the marketplace's check did.
     std::string take(const std::string& address, int page) {
         if (!pending_.active() || pending_page_ != page) start(address, page);
-        std::string text = run_.web.finish_fetch(pending_, nullptr, run_.stop_check());
-        if (!text.empty() && is_verification_page(text)) {
-            ++run_.items_stopped_by_verification;
-            return {};
-        }
+        bool refused = false;
+        std::string text = past_verification(run_.guarded_fetch(), address,
+                                             run_.web.finish_fetch(pending_, nullptr, run_.stop_check()), refused);
+        if (refused) ++run_.items_stopped_by_verification;
         return text;
     }
 
@@ -90,12 +90,6 @@ bool next_record(std::string_view page, std::string_view left, std::string_view 
 std::string progress_text(int files_written, int page) {
     return "停止..已生成 "_gbk + std::to_string(files_written) + " 篇|正采集 "_gbk +
            std::to_string(page) + " 页"_gbk;
-}
-
-bool is_verification_page(std::string_view page) {
-    return find_text(page, "rgv587_flag") > 0 || find_text(page, "sec.taobao.com", 1, true) > 0 ||
-           find_text(page, "login.taobao.com", 1, true) > 0 ||
-           find_text(page, "亲，小二正忙"_gbk) > 0;
 }
 
 void pause_with_events(int interval_ms) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "collect/raw_review.h"
+#include "collect/verification.h"
 
 namespace qm {
 
@@ -29,8 +30,6 @@ std::string review_type_code(int review_type);
 
 // The caption shown before each review page (GBK).
 std::string progress_text(int files_written, int page);
-// Whether a page is the marketplace's anti-robot check or login answer.
-bool is_verification_page(std::string_view page);
 // Waits `interval_ms` while letting pending window events run.
 void pause_with_events(int interval_ms);
 

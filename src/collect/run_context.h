@@ -3,8 +3,11 @@
 #include <functional>
 #include <string_view>
 
+#include "collect/verification.h"
+
 namespace qm {
 
+class VerificationPrompt;
 class WebAccess;
 struct RegexInstances;
 
@@ -31,6 +34,9 @@ struct RunContext {
     // Items whose paging ended because the marketplace answered with its
     // verification or login page instead of reviews.
     int items_stopped_by_verification = 0;
+    // Lets the user pass the marketplace's check and the run go on; none in
+    // the headless programs.
+    VerificationPrompt* verification = nullptr;
     // Rendering seeds the random source from the clock; tests that seed it
     // themselves switch this off.
     bool seed_random_from_clock = true;
@@ -38,6 +44,13 @@ struct RunContext {
     // For page waits: once a stop is requested, a page still awaited is given up.
     std::function<bool()> stop_check() const {
         return [this] { return stop_requested; };
+    }
+
+    // A page request of this run that may meet the marketplace's check.
+    GuardedFetch guarded_fetch() {
+        return {web, verification, request_interval_ms, stop_check(), [this](std::string_view text) {
+                    if (!text.empty()) status(text);
+                }};
     }
 
     void status(std::string_view text) {

@@ -1,0 +1,51 @@
+#include "collect/verification.h"
+
+#include "collect/review_pages.h"
+#include "text/gbk.h"
+#include "text/text_between.h"
+#include "text/text_primitives.h"
+#include "web/web_access.h"
+#include "window/verification_prompt.h"
+
+namespace qm {
+
+bool is_verification_page(std::string_view page) {
+    return find_text(page, "rgv587_flag") > 0 || find_text(page, "sec.taobao.com", 1, true) > 0 ||
+           find_text(page, "login.taobao.com", 1, true) > 0 || find_text(page, "亲，小二正忙"_gbk) > 0;
+}
+
+std::string verification_address(std::string_view page) {
+    std::string url = text_between(page, "\"url\":\"", "\"");
+    url = replace_text(url, "\\/", "/");
+    if (find_text(url, "http", 1, true) == 1) return url;
+    return "https://login.taobao.com/member/login.jhtml";
+}
+
+std::string past_verification(const GuardedFetch& fetch, const std::string& address, std::string answer,
+                              bool& refused) {
+    refused = false;
+    if (answer.empty() || !is_verification_page(answer)) return answer;
+    const auto stopped = [&] { return fetch.stopped && fetch.stopped(); };
+    const auto waiting = [&](std::string_view text) {
+        if (fetch.waiting) fetch.waiting(text);
+    };
+    while (!answer.empty() && is_verification_page(answer)) {
+        if (!fetch.prompt || stopped()) break;
+        waiting("等待验证.."_gbk);
+        const auto choice = fetch.prompt->ask(verification_address(answer), stopped);
+        waiting({});
+        if (choice != VerificationPrompt::Choice::retry || stopped()) break;
+        // The page asked for again, with the cookies the pane has now.
+        pause_with_events(fetch.request_interval_ms);
+        PendingFetch pending = fetch.web.start_fetch(address);
+        answer = fetch.web.finish_fetch(pending, nullptr, fetch.stopped);
+    }
+    if (fetch.prompt) fetch.prompt->dismiss();
+    if (!answer.empty() && is_verification_page(answer)) {
+        refused = true;
+        return {};
+    }
+    return answer;
+}
+
+}  // namespace qm
