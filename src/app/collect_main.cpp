@@ -3,8 +3,6 @@
 // writes the start index back so the next run resumes.
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "console.h"
 #include "collect/collect_settings.h"
 #include "collect/collection_run.h"
 #include "market_sim.h"
@@ -38,49 +37,27 @@ constexpr int kExitNoItemList = 2;
 constexpr const char* kUsage =
     "usage: quillmere-collect [--settings FILE] [--proxy HOST:PORT] [--demo]\n";
 
-std::atomic<int> interrupts{0};
+using qm::console::printable;
+using qm::console::to_gbk;
 
-extern "C" void on_interrupt(int) {
-    // The second Ctrl-C ends the program at once; the first asks for a stop.
-    if (interrupts.fetch_add(1) >= 1) _exit(130);
-}
-
-// Window texts end lines in CR LF; a terminal or a pipe here wants LF.
-std::string printable(std::string_view gbk) {
-    return qm::replace_text(qm::gbk_to_utf8(gbk), "\r\n", "\n");
-}
-
-// The start button's caption is the run's progress: one line each on a pipe,
-// one updating line on a terminal.
+// The start button's caption is the run's progress.
 class ConsoleWindow : public qm::ControlStore {
 public:
-    ConsoleWindow() : terminal_(isatty(STDERR_FILENO) == 1) {}
-
     void set_text(std::string_view control, std::string_view value) override {
         ControlStore::set_text(control, value);
         if (!live_ || control != qm::controls::start_button() || value == "开始采集"_gbk) return;
-        const std::string line = printable(value);
-        if (terminal_) {
-            std::cerr << '\r' << line << "\x1b[K" << std::flush;
-            open_line_ = true;
-        } else {
-            std::cerr << line << '\n' << std::flush;
-        }
+        progress_.show(value);
     }
 
     // Captions are progress only while the run is on.
     void set_live(bool live) { live_ = live; }
 
     // Ends the updating line before other output goes to standard error.
-    void end_line() {
-        if (open_line_) std::cerr << '\n';
-        open_line_ = false;
-    }
+    void end_line() { progress_.end(); }
 
 private:
-    bool terminal_;
+    qm::console::ProgressLine progress_;
     bool live_ = false;
-    bool open_line_ = false;
 };
 
 // The preview item's text goes to standard output, every other box to
@@ -108,11 +85,6 @@ private:
     const qm::CollectionRun* run_ = nullptr;
 };
 
-std::string to_gbk(const std::filesystem::path& path) {
-    const auto u8 = path.u8string();
-    return qm::utf8_to_gbk(std::string(u8.begin(), u8.end()));
-}
-
 // The simulator's bundled demo files: in the source tree, or beside the program.
 std::filesystem::path demo_file(const char* name) {
 #ifdef QM_DEMO_DIR
@@ -126,6 +98,7 @@ struct Options {
     std::optional<std::string> settings_path;  // UTF-8
     std::optional<std::string> proxy;
     bool demo = false;
+    bool help = false;
 };
 
 std::optional<Options> parse_arguments(int argc, char** argv) {
@@ -134,6 +107,8 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--demo") {
             options.demo = true;
+        } else if (arg == "--help") {
+            options.help = true;
         } else if ((arg == "--settings" || arg == "--proxy") && i + 1 < argc && argv[i + 1][0] != '\0') {
             (arg == "--settings" ? options.settings_path : options.proxy) = argv[++i];
         } else {
@@ -150,6 +125,10 @@ int main(int argc, char** argv) {
     if (!options) {
         std::cerr << kUsage;
         return kExitBadArguments;
+    }
+    if (options->help) {
+        std::cout << kUsage;
+        return 0;
     }
 
     qm::SettingsFile settings;
@@ -197,10 +176,10 @@ int main(int argc, char** argv) {
 
     // Ctrl-C arrives as a second click on the start button, at the run's
     // next point where window events would be handled.
-    std::signal(SIGINT, on_interrupt);
+    qm::console::catch_interrupts();
     int clicks_delivered = 0;
     qm::set_pending_events_hook([&] {
-        if (interrupts.load() > clicks_delivered) {
+        if (qm::console::interrupt_count() > clicks_delivered) {
             ++clicks_delivered;
             run.click_start();
             return true;
