@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     qm::MainWindow window(settings, messages, desktop, dialog_args);
     qm::CollectionRun run({window.access(), messages, web, regex, network.request_interval_ms});
     window.set_collection_run(&run);
+    window.set_web_access(web);
     window.show();
     const int status = app.exec();
     qm::set_pending_events_hook({});
