@@ -157,18 +157,31 @@ void KeywordHarvest::run() {
     const int pages = std::min(text_to_int(window.text(keyword_controls::page_count())), kMaxKeywordPages);
     int& count = summary_.ids_written;
 
-    for (int page = 1; page <= pages; ++page) {
-        env_.pause(env_.request_interval_ms);
-        if (!still_running()) break;
-        // The word is read afresh for every page, the sort key and the count once.
-        const std::string text =
-            env_.web.fetch_page(keyword_search_address(window.text(keyword_controls::keyword()), sort_key, page));
+    // The page on its way. With no pause between pages the next one is asked
+    // for as soon as this one is in, so it travels while this one is read; a
+    // stop that comes during the reading drops it.
+    PendingFetch fetch;
+    const auto request = [&](int page) {
         ++summary_.pages_requested;
+        // The word is read afresh for every page, the sort key and the count once.
+        return env_.web.start_fetch(keyword_search_address(window.text(keyword_controls::keyword()), sort_key, page));
+    };
+    for (int page = 1; page <= pages; ++page) {
+        if (!fetch.active()) {
+            env_.pause(env_.request_interval_ms);
+            if (!still_running()) break;
+            fetch = request(page);
+        }
+        const std::string text = env_.web.finish_fetch(fetch);
         // Results will not come back once the marketplace wants a check:
         // asking further only deepens its suspicion.
         if (!text.empty() && is_verification_page(text)) {
             summary_.verification_page = page;
             break;
+        }
+        if (page < pages && env_.request_interval_ms <= 0) {
+            env_.pause(0);
+            if (still_running()) fetch = request(page + 1);
         }
 
         const ResultLayout* layout = &list_layout();
@@ -194,6 +207,7 @@ void KeywordHarvest::run() {
         }
         if (!still_running()) break;
     }
+    fetch = PendingFetch();
 
     out.close();
     window.set_text(keyword_controls::window(), "采集完成！共 "_gbk + std::to_string(count) + " 个宝贝"_gbk);

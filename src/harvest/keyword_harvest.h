@@ -41,6 +41,7 @@ struct HarvestSummary {
     bool file_created = false;
     std::string path;  // GBK
     int ids_written = 0;
+    // Result pages asked for, one asked for ahead and dropped by a stop included.
     int pages_requested = 0;
     // The result page that came back as the marketplace's verification or
     // login answer (0: none); the harvest ended there.
@@ -51,7 +52,8 @@ struct HarvestSummary {
 // click; a click that arrives while a harvest runs (nested, through the
 // pending-events hook) only changes the caption, and the harvest ends at its
 // next check. The caption is the state: "采集" idle, "停止" running,
-// "停止中" stop requested. Never copied.
+// "停止中" stop requested. Without a request interval the next result page
+// is asked for before the current one is read. Never copied.
 class KeywordHarvest {
 public:
     explicit KeywordHarvest(HarvestEnvironment env);

@@ -117,10 +117,13 @@ TEST(HarvestProgram, AnInterruptStopsTheHarvest) {
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Interrupt while the slow second page is on its way.
+    // Interrupt while the slow second page is on its way: it is asked for as
+    // soon as the first is in, whose entries then take well under the 100 ms
+    // given here; the second page takes 400.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (h.searches().size() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(child, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

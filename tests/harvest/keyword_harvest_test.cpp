@@ -166,12 +166,10 @@ TEST(KeywordHarvest, TheWordIsReadAgainForEveryPage) {
     f.searches.push_back(search("T恤", ids(6000001, 80)));
     KeywordHarness h(std::move(f));
     h.set(kc::page_count(), "2");
-    bool typed = false;
-    set_pending_events_hook([&] {
-        if (!typed) h.set(kc::keyword(), "T恤");
-        typed = true;
-        return false;
-    });
+    // Typed while the harvest waits before the second page.
+    h.on_pause = [&] {
+        if (h.pauses().size() == 2) h.set(kc::keyword(), "T恤");
+    };
     h.click();
     Strings expected = ids(5000001, 40);
     for (const std::string& id : ids(6000041, 40)) expected.push_back(id);
@@ -180,13 +178,15 @@ TEST(KeywordHarvest, TheWordIsReadAgainForEveryPage) {
 
 // A second click while the harvest runs only sets "停止中"; the entry in hand
 // is finished, then the file is closed and the harvest ends as a whole one.
+// The next page, already asked for, is dropped.
 TEST(KeywordHarvest, ASecondClickStopsAfterTheEntryInHand) {
     KeywordHarness h(hundred_results());
     h.set(kc::page_count(), "3");
     int events = 0;
     std::string caption_after_click;
     set_pending_events_hook([&] {
-        if (++events == 2) {
+        // Counted from the first page's title on: after its first two entries.
+        if (!h.window().titles.empty() && ++events == 2) {
             h.click();
             caption_after_click = h.text(kc::harvest_button());
         }
@@ -195,14 +195,15 @@ TEST(KeywordHarvest, ASecondClickStopsAfterTheEntryInHand) {
     h.click();
     EXPECT_EQ(caption_after_click, "停止中");
     EXPECT_EQ(h.file().value_or(""), id_lines(ids(5000001, 2)));
-    EXPECT_EQ(h.searches().size(), 1u);
+    EXPECT_EQ(h.harvest().last_summary().pages_requested, 2);
+    EXPECT_LE(h.searches().size(), 2u);
     EXPECT_EQ(h.window().titles.back(), "采集完成！共 2 个宝贝");
     EXPECT_EQ(h.text(kc::harvest_button()), "采集");
     EXPECT_EQ(h.message_texts(), Strings{closing(2)});
 }
 
 // A stop pressed while a page is on its way takes effect after that page's
-// first entry.
+// first entry, and no further page is asked for.
 TEST(KeywordHarvest, AStopDuringARequestEndsAfterThatPagesFirstEntry) {
     sim::Fixture f = hundred_results();
     sim::Fault slow;
@@ -212,19 +213,18 @@ TEST(KeywordHarvest, AStopDuringARequestEndsAfterThatPagesFirstEntry) {
     f.path_faults.push_back(slow);
     KeywordHarness h(std::move(f));
     h.set(kc::page_count(), "3");
-    bool clicked = false;
+    // Events after the first page's title: one after each of its 40 entries,
+    // then those of the wait for the slow second page.
+    int events = 0;
     set_pending_events_hook([&] {
-        // Only the wait for the second page runs events with two searches logged.
-        if (!clicked && h.searches().size() == 2) {
-            h.click();
-            clicked = true;
-        }
+        if (!h.window().titles.empty() && ++events == 41) h.click();
         return false;
     });
     h.click();
-    ASSERT_TRUE(clicked);
+    ASSERT_GE(events, 41);
     EXPECT_EQ(h.file().value_or(""), id_lines(ids(5000001, 41)));
     EXPECT_EQ(h.searches().size(), 2u);
+    EXPECT_EQ(h.harvest().last_summary().pages_requested, 2);
     EXPECT_EQ(h.message_texts(), Strings{closing(41)});
 }
 
