@@ -173,23 +173,24 @@ void KeywordHarvest::run() {
             fetch = request(page);
         }
         const std::string text = env_.web.finish_fetch(fetch);
-        // Results will not come back once the marketplace wants a check:
-        // asking further only deepens its suspicion.
-        if (!text.empty() && is_verification_page(text)) {
-            summary_.verification_page = page;
-            break;
-        }
-        if (page < pages && env_.request_interval_ms <= 0) {
-            env_.pause(0);
-            if (still_running()) fetch = request(page + 1);
-        }
-
         const ResultLayout* layout = &list_layout();
         std::string block = text_between_lenient(text, layout->block_left, layout->block_right);
         if (block.empty()) {
             layout = &grid_layout();
             block = text_between_lenient(text, layout->block_left, layout->block_right);
         }
+        // Results will not come back once the marketplace wants a check:
+        // asking further only deepens its suspicion. A page with results is
+        // no check, whatever login links its header carries.
+        if (block.empty() && !text.empty() && is_verification_page(text)) {
+            summary_.verification_page = page;
+            break;
+        }
+        if (page < pages && env_.request_interval_ms <= 0) {
+            env_.pause(env_.request_interval_ms);
+            if (still_running()) fetch = request(page + 1);
+        }
+
         window.set_text(keyword_controls::window(),
                         "正在采第 "_gbk + std::to_string(page) + " 页  已采总数 "_gbk + std::to_string(count));
 

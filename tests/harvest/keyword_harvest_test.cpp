@@ -261,7 +261,9 @@ TEST(KeywordHarvest, AnOutputFileThatCannotBeCreatedStopsBeforeAnyRequest) {
 }
 
 // The marketplace's check instead of results ends the harvest at once; the
-// closing message says after which page.
+// closing message says after which page. (Every result page of the simulator
+// carries a login link in its header, as the marketplace's do: that alone is
+// no check.)
 TEST(KeywordHarvest, AVerificationAnswerEndsTheHarvestAndIsExplained) {
     const struct {
         int answered;  // searches answered before the check

@@ -59,8 +59,9 @@ std::string grid_block(const std::vector<std::string>& tokens, std::string_view 
 
 std::string search_page(const Search* search, std::string_view keyword, int offset, const Fixture& fixture) {
     std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"gbk\" /><title>" + html_text(keyword) +
-                       " - 淘宝网搜索</title></head><body>\n<div class=\"m-header\">搜索：" + html_text(keyword) +
-                       "</div>\n";
+                       " - 淘宝网搜索</title></head><body>\n<div class=\"site-nav\"><a href=\"http://login.taobao.com/"
+                       "member/login.jhtml\">亲，请登录</a></div>\n<div class=\"m-header\">搜索：" +
+                       html_text(keyword) + "</div>\n";
     if (!search) return page + "<div class=\"no-result\">没有找到与“" + html_text(keyword) +
                         "”相关的宝贝</div>\n</body></html>\n";
     const std::string_view q = search->unquoted ? "" : "\"";
