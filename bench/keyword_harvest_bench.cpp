@@ -3,12 +3,13 @@
 // transfers of the same pages through the same proxy, each on a connection of
 // its own as every fetch_page must.
 //
-// Each run times the three in turn; the counters are medians over the runs,
-// so that a moment when the shared machine is busy elsewhere does not decide
-// the figure. harvest_ms (the whole harvest: file, pages, entries, closing
-// message); plain_ms (the plain transfers); ratio (harvest over plain, target
-// <= 1.15); fetch_only_ms (the same pages through fetch_page alone); ids
-// (item IDs written per harvest, 3960).
+// Each run times the three in turn, and the counters are medians over the
+// runs, so that a moment when the shared machine is busy elsewhere does not
+// decide the figure. harvest_ms (the whole harvest: file, pages, entries,
+// closing message); plain_ms (the plain transfers); fetch_only_ms (the same
+// pages through fetch_page alone); ratio (the median of each run's harvest
+// over that run's plain transfers, target <= 1.15); ids (item IDs written per
+// harvest, 3960).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -132,7 +133,9 @@ void BM_KeywordHarvest(benchmark::State& state) {
     state.counters["harvest_ms"] = median(harvest_ms);
     state.counters["plain_ms"] = median(plain_ms);
     state.counters["fetch_only_ms"] = median(fetch_only_ms);
-    state.counters["ratio"] = median(harvest_ms) / median(plain_ms);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < harvest_ms.size(); ++i) ratios.push_back(harvest_ms[i] / plain_ms[i]);
+    state.counters["ratio"] = median(ratios);
     state.counters["ids"] = ids;
 }
 BENCHMARK(BM_KeywordHarvest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
