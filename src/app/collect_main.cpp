@@ -3,8 +3,6 @@
 // writes the start index back so the next run resumes.
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "console.h"
 #include "collect/collect_settings.h"
 #include "collect/collection_run.h"
 #include "market_sim.h"
@@ -66,50 +65,27 @@ constexpr const char* kHelp =
     "  64   bad arguments\n"
     "  130  a second Ctrl-C ended the program\n";
 
-std::atomic<int> interrupts{0};
+using qm::console::printable;
+using qm::console::to_gbk;
 
-extern "C" void on_interrupt(int) {
-    // The second Ctrl-C ends the program at once; the first asks for a stop.
-    if (interrupts.fetch_add(1) >= 1) _exit(130);
-}
-
-// Window texts end lines in CR LF; a terminal or a pipe here wants LF. The
-// breaks go while the text is GBK, whose characters the search respects.
-std::string printable(std::string_view gbk) {
-    return qm::gbk_to_utf8(qm::replace_text(gbk, "\r\n", "\n"));
-}
-
-// The start button's caption is the run's progress: one line each on a pipe,
-// one updating line on a terminal.
+// The start button's caption is the run's progress.
 class ConsoleWindow : public qm::ControlStore {
 public:
-    ConsoleWindow() : terminal_(isatty(STDERR_FILENO) == 1) {}
-
     void set_text(std::string_view control, std::string_view value) override {
         ControlStore::set_text(control, value);
         if (!live_ || control != qm::controls::start_button() || value == "开始采集"_gbk) return;
-        const std::string line = printable(value);
-        if (terminal_) {
-            std::cerr << '\r' << line << "\x1b[K" << std::flush;
-            open_line_ = true;
-        } else {
-            std::cerr << line << '\n' << std::flush;
-        }
+        progress_.show(value);
     }
 
     // Captions are progress only while the run is on.
     void set_live(bool live) { live_ = live; }
 
     // Ends the updating line before other output goes to standard error.
-    void end_line() {
-        if (open_line_) std::cerr << '\n';
-        open_line_ = false;
-    }
+    void end_line() { progress_.end(); }
 
 private:
-    bool terminal_;
+    qm::console::ProgressLine progress_;
     bool live_ = false;
-    bool open_line_ = false;
 };
 
 // The preview item's text goes to standard output, every other box to
@@ -136,11 +112,6 @@ private:
     ConsoleWindow& window_;
     const qm::CollectionRun* run_ = nullptr;
 };
-
-std::string to_gbk(const std::filesystem::path& path) {
-    const auto u8 = path.u8string();
-    return qm::utf8_to_gbk(std::string(u8.begin(), u8.end()));
-}
 
 // The simulator's bundled demo files: installed beside bin/, or in the source tree.
 std::filesystem::path demo_file(const char* name) { return qm::demo_file(name); }
@@ -214,10 +185,7 @@ int main(int argc, char** argv) {
     web.set_default_proxy(options->proxy ? *options->proxy : network.proxy);
     // The sign-in the window program keeps serves this run too (not the demo's).
     const std::filesystem::path cookie_path = qm::cookie_file_beside(settings_path);
-    if (!options->demo) {
-        if (const int damaged = qm::load_cookie_file(web, cookie_path, std::time(nullptr)); damaged > 0)
-            std::cerr << printable(qm::damaged_cookie_file_message(cookie_path, damaged)) << '\n';
-    }
+    if (!options->demo) qm::console::load_sign_in(web, cookie_path);
 
     std::optional<qm::sim::MarketSim> demo_market;
     std::filesystem::path demo_output;
@@ -253,10 +221,10 @@ int main(int argc, char** argv) {
 
     // Ctrl-C arrives as a second click on the start button, at the run's
     // next point where window events would be handled.
-    std::signal(SIGINT, on_interrupt);
+    qm::console::catch_interrupts();
     int clicks_delivered = 0;
     qm::set_pending_events_hook([&] {
-        if (interrupts.load() > clicks_delivered) {
+        if (qm::console::interrupt_count() > clicks_delivered) {
             ++clicks_delivered;
             run.click_start();
             return true;

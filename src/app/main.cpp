@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     qm::MainWindow window(settings, messages, desktop, dialog_args);
     qm::CollectionRun run({window.access(), messages, web, regex, network.request_interval_ms});
     window.set_collection_run(&run);
+    window.set_web_access(web);
     window.show();
     if (damaged_cookies > 0)
         messages.show_message(qm::damaged_cookie_file_message(cookie_path, damaged_cookies),

@@ -17,10 +17,12 @@ namespace qm {
 namespace {
 
 // A hand-edited number may be anything: cut it to a whole position of the list.
-int entry_index(double stored, size_t entry_count) {
+int entry_index(double stored, size_t entry_count, bool first_when_out_of_range) {
     if (entry_count == 0) return -1;
     const double whole = std::trunc(stored);
-    return static_cast<int>(std::clamp(whole, 0.0, static_cast<double>(entry_count - 1)));
+    const double last = static_cast<double>(entry_count - 1);
+    if (first_when_out_of_range && !(whole >= 0 && whole <= last)) return 0;
+    return static_cast<int>(std::clamp(whole, 0.0, last));
 }
 
 std::string home_directory() {
@@ -71,7 +73,8 @@ void load_form(SettingsFile& settings, const Form& form, WindowAccess& window) {
             break;
         case Stored::number:
             window.set_selected_index(
-                c.name, entry_index(settings.read_number(c.key, window.selected_index(c.name)), c.entries.size()));
+                c.name, entry_index(settings.read_number(c.key, window.selected_index(c.name)), c.entries.size(),
+                                    c.first_when_out_of_range));
             break;
         case Stored::check_box:
             settings.load_check_box(window, c.name);

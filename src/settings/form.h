@@ -33,6 +33,9 @@ struct FormControl {
     std::string key = {};
     // The initial text is a path written for Windows (see platform_initial_path).
     bool path = false;
+    // A stored position outside the entries selects the first entry instead
+    // of the nearest one.
+    bool first_when_out_of_range = false;
 };
 
 // A window's controls, the stored ones first and in the order they are
@@ -53,7 +56,8 @@ void apply_initial_values(const Form& form, WindowAccess& window);
 
 // Sets the form's section, then gives each stored control its stored value,
 // its current one standing as the default. A stored position that is not one
-// of the combo box's entries is cut to the nearest entry.
+// of the combo box's entries is cut to the nearest entry (or to the first, see
+// FormControl).
 void load_form(SettingsFile& settings, const Form& form, WindowAccess& window);
 // Sets the form's section and writes every stored control, in table order.
 void save_form(SettingsFile& settings, const Form& form, WindowAccess& window);

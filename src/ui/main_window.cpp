@@ -19,6 +19,7 @@
 #include "ui/desktop.h"
 #include "ui/form_widgets.h"
 #include "ui/help_texts.h"
+#include "ui/keyword_window.h"
 #include "ui/picture_box.h"
 #include "ui/qt_text.h"
 #include "ui/spaced_label.h"
@@ -153,7 +154,7 @@ void MainWindow::build_toolbar() {
 
 void MainWindow::build_step_one() {
     auto* group = place(new QGroupBox(this), u"分组框1"_s, 8, 104, 648, 94);
-    add_button(group, u"按钮按关键词"_s, 8, 24, 304, 24);
+    auto* keyword = add_button(group, u"按钮按关键词"_s, 8, 24, 304, 24);
     add_button(group, u"按钮按店铺"_s, 328, 24, 304, 24);
     add_label(group, u"标签1"_s, 8, 58, 72, 24);
     add_edit(group, u"编辑框商品ID文件"_s, 80, 58, 360, 24);
@@ -163,7 +164,8 @@ void MainWindow::build_step_one() {
     add_edit(group, u"编辑框序号"_s, 520, 58, 32, 24)->raise();
 
     connect(choose_file, &QPushButton::clicked, this, &MainWindow::choose_item_file);
-    // The two harvesting windows come with their own work; the buttons open nothing yet.
+    connect(keyword, &QPushButton::clicked, this, &MainWindow::open_keyword_window);
+    // The shop window comes with its own work; its button opens nothing yet.
 }
 
 void MainWindow::build_step_two() {
@@ -228,6 +230,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // A run still in progress stops at its next check instead of going on
     // behind a window that is gone.
     if (run_ && run_->running() && access_.text("按钮采集"_gbk) != "正在停止.."_gbk) run_->click_start();
+    // The program ends with this window: the harvesting windows close first, saving theirs.
+    if (keyword_window_ && keyword_window_->isVisible()) keyword_window_->close();
     event->accept();
 }
 
@@ -264,6 +268,15 @@ void MainWindow::show_template_reference() {
     std::string unused;
     show_text_dialog(dialog_args_, messages_, desktop_, unused, this, "模板里引用评论项目，下面是可引用项目说明："_gbk,
                      {}, template_reference_text(), {}, 0, 0, 0, true, false, 0, false);
+}
+
+// One keyword window at most: a second press brings the open one to the front.
+void MainWindow::open_keyword_window() {
+    if (!web_) return;
+    if (!keyword_window_) keyword_window_ = new KeywordWindow(settings_, messages_, desktop_, *web_, this);
+    keyword_window_->show();
+    keyword_window_->raise();
+    keyword_window_->activateWindow();
 }
 
 void MainWindow::start_clicked() {

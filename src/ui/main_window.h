@@ -8,9 +8,11 @@ namespace qm {
 
 class CollectionRun;
 class Desktop;
+class KeywordWindow;
 class MessageBoxes;
 class SettingsFile;
 struct TextDialogArgs;
+class WebAccess;
 
 // The main window: the toolbar band and the three steps. Its settings are
 // loaded at the first activation and saved on closing and from the save
@@ -25,6 +27,10 @@ public:
     WindowAccess& access() { return access_; }
     // The run the start button drives; set once the run exists.
     void set_collection_run(CollectionRun* run) { run_ = run; }
+    // The page fetcher of the keyword window; set before that window opens.
+    void set_web_access(WebAccess& web) { web_ = &web; }
+    // The keyword window once it was opened, else null.
+    KeywordWindow* keyword_window() const { return keyword_window_; }
 
     void load_settings();
     void ensure_settings_loaded();
@@ -48,6 +54,7 @@ private:
     void show_operation_help();
     void show_template_reference();
     void start_clicked();
+    void open_keyword_window();
 
     SettingsFile& settings_;
     MessageBoxes& messages_;
@@ -55,6 +62,8 @@ private:
     TextDialogArgs& dialog_args_;
     QtWindowAccess access_;
     CollectionRun* run_ = nullptr;
+    WebAccess* web_ = nullptr;
+    KeywordWindow* keyword_window_ = nullptr;
     bool loaded_ = false;
 };
 

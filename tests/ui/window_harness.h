@@ -36,6 +36,7 @@ public:
         run_ = std::make_unique<qm::CollectionRun>(
             qm::CollectEnvironment{window_->access(), messages_, web_, regex_, 0});
         window_->set_collection_run(run_.get());
+        window_->set_web_access(web_);
     }
 
     // Shows the window and waits for its first activation (which loads).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "text/gbk.h"
 #include "text/text_between.h"
 #include "web/web_access.h"
@@ -202,6 +204,41 @@ TEST_F(SimPages, TheAntiRobotAnswerComesAfterNRequests) {
     EXPECT_EQ(get(list).rfind("{\"rgv587_flag\":\"sm\",\"url\":\"https://sec.taobao.com/query.htm?", 0), 0u);
     EXPECT_NE(get("http://detail.tmall.com/item.htm?id=18876540002").find("亲，小二正忙，滑动一下马上回来"),
               std::string::npos);
+}
+
+// The search entries in every form the harvest meets, both blocks on one
+// page, and the check instead of results after N searches, all from the
+// fixture text.
+TEST(SimSearch, EntryFormsBothBlocksAndTheCheckAfterNSearches) {
+    auto fx = sim::parse_fixture(
+        "[search]\nkeyword = 女装\nlayout = both\nids = 101 102:caps 103:999 -\ngrid_ids = 201\n"
+        "[fault]\nkind = antirobot\nmatch = s.taobao.com/search\nafter = 1\n");
+    ASSERT_TRUE(fx);
+    sim::MarketSim market(std::move(*fx));
+    ASSERT_TRUE(market.start());
+    WebAccess web;
+    web.set_default_proxy(market.proxy());
+    const std::string address = "http://s.taobao.com/search?&style=grid&q=%C5%AE%D7%B0&sort=renqi-desc&s=0";
+    const std::string page = gbk_to_utf8(web.fetch_page(address));
+
+    const std::string grid = text_between(page, "<div class=\"row grid-view\"", "<!--结果内容区-->");
+    EXPECT_EQ(count_of(grid, "<div class=\"col item icon-datalink\""), 1);
+    EXPECT_NE(grid.find("item.htm?id=201\""), std::string::npos);
+    const std::string list = text_between(page, "<ul class=\"list-view-enlarge-4pic", "<!-- end list view -->");
+    EXPECT_LT(page.find("grid-view"), page.find("list-view"));
+    std::vector<std::string> entries;
+    int position = 0;
+    for (std::string e; !(e = text_between(list, "<li class=\"list-item", "</li>", 0, 0, &position)).empty();)
+        entries.push_back(e);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_NE(entries[0].find("item.htm?id=101\""), std::string::npos);
+    EXPECT_NE(entries[1].find("item.htm?ID=102\""), std::string::npos);
+    EXPECT_EQ(entries[1].find("id="), std::string::npos);
+    EXPECT_LT(entries[2].find("id=103"), entries[2].find("id=999"));
+    EXPECT_EQ(entries[3].find("id="), std::string::npos);
+    EXPECT_EQ(entries[3].find("ID="), std::string::npos);
+
+    EXPECT_NE(gbk_to_utf8(web.fetch_page(address)).find("亲，小二正忙"), std::string::npos);
 }
 
 }  // namespace

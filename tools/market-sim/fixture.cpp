@@ -233,14 +233,17 @@ bool apply(Fixture& fx, Section section, const std::string& key, const std::stri
         if (key == "keyword") s.keyword = value;
         else if (key == "sort") s.sort = value;
         else if (key == "layout") {
-            if (value != "list" && value != "grid") return false;
+            if (value != "list" && value != "grid" && value != "both") return false;
             s.grid = value == "grid";
+            s.both = value == "both";
         } else if (key == "unquoted") s.unquoted = value == "1" || value == "true";
         else if (key == "per_page") {
             if (!to_int(value, n) || n <= 0) return false;
             s.per_page = static_cast<int>(n);
         } else if (key == "ids") {
             for (auto& w : words(value)) s.item_ids.push_back(w);
+        } else if (key == "grid_ids") {
+            for (auto& w : words(value)) s.grid_ids.push_back(w);
         } else return false;
         return true;
     }

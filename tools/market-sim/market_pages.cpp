@@ -34,6 +34,8 @@ int to_number(std::string_view s, int fallback) {
     return n;
 }
 
+}  // namespace
+
 int page_count(size_t entries, int page_size) {
     if (page_size <= 0) page_size = 20;
     return std::max<int>(1, static_cast<int>((entries + page_size - 1) / page_size));
@@ -59,8 +61,6 @@ std::string html_text(std::string_view text) {
     }
     return out;
 }
-
-}  // namespace
 
 std::string query_value(std::string_view query, std::string_view key) {
     size_t start = 0;
@@ -233,40 +233,6 @@ std::string taobao_review_list(const Item& item, int page_size, int page, std::s
     }
     out += "]})";
     return out;
-}
-
-std::string search_page(const Search* search, std::string_view keyword, int offset, const Fixture& fixture) {
-    std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"gbk\" /><title>" + html_text(keyword) +
-                       " - 淘宝网搜索</title></head><body>\n<div class=\"m-header\">搜索：" + html_text(keyword) +
-                       "</div>\n";
-    if (!search) return page + "<div class=\"no-result\">没有找到与“" + html_text(keyword) +
-                        "”相关的宝贝</div>\n</body></html>\n";
-    const std::string q = search->unquoted ? "" : "\"";
-    const size_t step = offset < 0 ? 0 : static_cast<size_t>(offset) / 40;
-    const size_t first = step * search->per_page;
-    const size_t end = std::min(search->item_ids.size(), first + search->per_page);
-    if (!search->grid) {
-        page += "<div class=\"m-itemlist\">\n<ul class=" + q + "list-view-enlarge-4pic clearfix" + q + ">\n";
-        for (size_t i = first; i < end; ++i) {
-            const std::string& id = search->item_ids[i];
-            page += "<li class=" + q + "list-item" + q + "><h3 class=\"summary\"><a href=\"" + item_link(id, fixture) +
-                    "\" target=\"_blank\">" + html_text(item_title(id, fixture)) +
-                    "</a></h3><div class=\"price\"><em>99.00</em></div></li>\n";
-        }
-        page += "</ul>\n<!-- end list view -->\n</div>\n";
-    } else {
-        page += "<div class=" + q + "row grid-view" + q + ">\n";
-        for (size_t i = first; i < end; ++i) {
-            const std::string& id = search->item_ids[i];
-            page += "<div class=" + q + "col item icon-datalink" + q + " data-category=\"auctions\"><a href=\"" +
-                    item_link(id, fixture) + "\" target=\"_blank\">" + html_text(item_title(id, fixture)) +
-                    "</a><span class=\"price\">99.00</span></div>\n";
-        }
-        page += "</div>\n<!--结果内容区-->\n";
-    }
-    page += "<div class=\"page-bottom\">共 " + std::to_string(page_count(search->item_ids.size(), search->per_page)) +
-            " 页</div>\n</body></html>\n";
-    return page;
 }
 
 std::string shop_page(const Shop& shop, std::string_view page_num, const Fixture& fixture) {

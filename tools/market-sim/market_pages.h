@@ -16,6 +16,12 @@ std::string query_value(std::string_view query, std::string_view key);
 std::string percent_decode(std::string_view text);
 std::string percent_encode(std::string_view text);
 
+// Shared by the page builders.
+int page_count(size_t entries, int page_size);  // at least 1
+std::string item_link(std::string_view id, const Fixture& fixture);
+std::string item_title(std::string_view id, const Fixture& fixture);
+std::string html_text(std::string_view text);  // "<" and ">" escaped
+
 std::string taobao_item_page(const Item& item);
 std::string tmall_item_page(const Item& item);
 // What the Taobao address of a Tmall item answers: a script forwarding the
@@ -30,9 +36,6 @@ std::string taobao_review_list(const Item& item, int page_size, int page, std::s
                                std::string_view callback);
 std::string empty_tmall_review_list();
 
-// `offset` is the "s" query value (0, 40, 80, ...). search may be null.
-std::string search_page(const Search* search, std::string_view keyword, int offset,
-                        const Fixture& fixture);
 // `page_num` is the raw "pageNum" value; "*" or a non-number shows page 1.
 std::string shop_page(const Shop& shop, std::string_view page_num, const Fixture& fixture);
 

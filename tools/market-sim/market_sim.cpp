@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "market_pages.h"
+#include "search_pages.h"
 #include "text/gbk.h"
 #include "web/web_access.h"
 

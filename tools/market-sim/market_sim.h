@@ -81,15 +81,23 @@ struct Item {
     bool endless = false;
 };
 
-// Keyword search results: the ids shown for a keyword (and sort key, when
+// Keyword search results: the entries shown for a keyword (and sort key, when
 // given), per_page entries on each page step of 40.
+//
+// An entry is written as a token: "123" a result linking to item 123
+// ("item.htm?id=123"); "123:caps" the same with "ID=123"; "123:456" a result
+// whose markup carries id=123 and then id=456; "-" an advertisement without
+// any id.
 struct Search {
     std::string keyword;  // UTF-8, compared with the decoded query
     std::string sort;     // "renqi-desc", "sale-desc", "credit-desc"; empty = any
     bool grid = false;    // grid layout instead of the list layout
+    // Both blocks on a page: a grid block of grid_ids ahead of the list block.
+    bool both = false;
     bool unquoted = false;  // class attributes written without quotes
     int per_page = 40;
     std::vector<std::string> item_ids;
+    std::vector<std::string> grid_ids;
 };
 
 // A shop's listing pages http://<host>/search.htm?pageNum=N. The item list is
@@ -129,10 +137,11 @@ struct Fixture {
 //   [search]
 //   keyword = 女装
 //   sort = sale-desc
-//   layout = grid                   (list | grid)
+//   layout = grid                   (list | grid | both)
 //   unquoted = 1
 //   per_page = 40
-//   ids = 1001 1002 1003
+//   ids = 1001 1002:caps 1003:9001 -
+//   grid_ids = 2001 2002            (layout both: the grid block's entries)
 //   [shop]
 //   host = shop123.taobao.com
 //   per_page = 20

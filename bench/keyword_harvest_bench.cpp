@@ -1,0 +1,145 @@
+// A keyword harvest of 99 result pages of 40 entries, served by the simulated
+// marketplace on loopback; beside it, in the same run, 99 plain libcurl
+// transfers of the same pages through the same proxy, each on a connection of
+// its own as every fetch_page must.
+//
+// Each run times the three in turn, and the counters are medians over the
+// runs, so that a moment when the shared machine is busy elsewhere does not
+// decide the figure. harvest_ms (the whole harvest: file, pages, entries,
+// closing message); plain_ms (the plain transfers); fetch_only_ms (the same
+// pages through fetch_page alone); ratio (the median of each run's harvest
+// over that run's plain transfers, target <= 1.15); ids (item IDs written per
+// harvest, 3960).
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harvest/keyword_harvest.h"
+#include "market_sim.h"
+#include "settings/keyword_window_settings.h"
+#include "text/gbk.h"
+#include "web/web_access.h"
+#include "window/control_store.h"
+#include "window/message_box.h"
+
+namespace {
+
+constexpr int kPages = qm::kMaxKeywordPages;
+constexpr int kPerPage = 40;
+constexpr int kRuns = 31;
+
+qm::sim::Fixture fixture() {
+    qm::sim::Fixture f;
+    qm::sim::Search search;
+    search.keyword = "女装";
+    search.per_page = kPerPage;
+    for (int i = 0; i < kPages * kPerPage; ++i) search.item_ids.push_back(std::to_string(600000000001LL + i));
+    f.searches.push_back(std::move(search));
+    return f;
+}
+
+class SilentMessages : public qm::MessageBoxes {
+public:
+    qm::MessageAnswer show_message(std::string_view, std::string_view, qm::MessageIcon,
+                                   qm::MessageButtons) override {
+        return qm::MessageAnswer::ok;
+    }
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+size_t write_discard(char*, size_t size, size_t count, void* sink) {
+    *static_cast<size_t*>(sink) += size * count;
+    return size * count;
+}
+
+double plain_transfers_ms(const std::string& proxy) {
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    size_t bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int page = 1; page <= kPages; ++page) {
+        const std::string address = qm::keyword_search_address(qm::utf8_to_gbk("女装"), "renqi-desc", page);
+        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_discard);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
+        curl_easy_perform(curl);
+    }
+    const auto end = std::chrono::steady_clock::now();
+    curl_easy_cleanup(curl);
+    benchmark::DoNotOptimize(bytes);
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// The same pages through fetch_page alone: what the page fetcher adds.
+double fetch_page_ms(qm::WebAccess& web) {
+    size_t bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int page = 1; page <= kPages; ++page)
+        bytes += web.fetch_page(qm::keyword_search_address(qm::utf8_to_gbk("女装"), "renqi-desc", page)).size();
+    benchmark::DoNotOptimize(bytes);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_KeywordHarvest(benchmark::State& state) {
+    qm::sim::MarketSim sim(fixture());
+    if (!sim.start()) {
+        state.SkipWithError("simulator did not start");
+        return;
+    }
+    qm::WebAccess web;
+    web.set_default_proxy(sim.proxy());
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / "qm_keyword_bench_ids.txt";
+
+    qm::ControlStore window;
+    qm::apply_keyword_window_initial_values(window);
+    window.set_text(qm::keyword_controls::page_count(), std::to_string(kPages));
+    window.set_text(qm::keyword_controls::output_path(), qm::utf8_to_gbk(out.string()));
+    SilentMessages messages;
+    qm::KeywordHarvest harvest({window, messages, web});
+
+    std::vector<double> harvest_ms, plain_ms, fetch_only_ms;
+    int ids = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        plain_ms.push_back(plain_transfers_ms(sim.proxy()));
+        fetch_only_ms.push_back(fetch_page_ms(web));
+        sim.clear_log();
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        harvest.click_harvest();
+        harvest_ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ids = harvest.last_summary().ids_written;
+
+        state.PauseTiming();
+        sim.clear_log();
+        state.ResumeTiming();
+    }
+    sim.stop();
+    std::filesystem::remove(out);
+    if (ids != kPages * kPerPage) state.SkipWithError("the harvest missed results");
+
+    state.counters["harvest_ms"] = median(harvest_ms);
+    state.counters["plain_ms"] = median(plain_ms);
+    state.counters["fetch_only_ms"] = median(fetch_only_ms);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < harvest_ms.size(); ++i) ratios.push_back(harvest_ms[i] / plain_ms[i]);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ids"] = ids;
+}
+BENCHMARK(BM_KeywordHarvest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
+
+}  // namespace
+
+BENCHMARK_MAIN();

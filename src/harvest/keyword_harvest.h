@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+class WindowAccess;
+class MessageBoxes;
+class WebAccess;
+
+// The search word as the query needs it: ASCII letters and digits stay, every
+// other GBK byte becomes "%XX" (upper-case hex).
+std::string url_encode(std::string_view text);
+
+// The sort key of an entry of 组合框排序 (0 人气, 1 销量, 2 信用); any other
+// position, "no entry" included, gives the first one's.
+const std::string& keyword_sort_key(int position);
+
+// The address of result page `page` (from 1) of a keyword search (GBK word).
+std::string keyword_search_address(std::string_view keyword, std::string_view sort_key, int page);
+
+// At most this many result pages per harvest.
+inline constexpr int kMaxKeywordPages = 99;
+
+// What a harvest reads from and writes to: the keyword window's controls (by
+// objectName; its title is the progress), its message boxes, the page
+// fetcher, and the pause before each result page. The pause keeps window
+// events running; tests put one in that only notes its length.
+struct HarvestEnvironment {
+    WindowAccess& window;
+    MessageBoxes& messages;
+    WebAccess& web;
+    int request_interval_ms = 0;
+    std::function<void(int ms)> pause = {};  // empty: pause_with_events
+};
+
+// What the last harvest did, beyond the file it wrote.
+struct HarvestSummary {
+    bool file_created = false;
+    std::string path;  // GBK
+    int ids_written = 0;
+    // Result pages asked for, one asked for ahead and dropped by a stop included.
+    int pages_requested = 0;
+    // The result page that came back as the marketplace's verification or
+    // login answer (0: none); the harvest ended there.
+    int verification_page = 0;
+};
+
+// The collect button's handler. A window calls click_harvest() for every
+// click; a click that arrives while a harvest runs (nested, through the
+// pending-events hook) only changes the caption, and the harvest ends at its
+// next check. The caption is the state: "采集" idle, "停止" running,
+// "停止中" stop requested. Without a request interval the next result page
+// is asked for before the current one is read. Never copied.
+class KeywordHarvest {
+public:
+    explicit KeywordHarvest(HarvestEnvironment env);
+    KeywordHarvest(const KeywordHarvest&) = delete;
+    KeywordHarvest& operator=(const KeywordHarvest&) = delete;
+
+    void click_harvest();
+
+    bool running() const { return running_; }
+    const HarvestSummary& last_summary() const { return summary_; }
+
+private:
+    void run();
+    bool still_running();
+
+    HarvestEnvironment env_;
+    HarvestSummary summary_;
+    bool running_ = false;
+};
+
+}  // namespace qm

@@ -1,0 +1,157 @@
+// Runs the built quillmere-harvest program against the simulated marketplace.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "keyword_harness.h"
+#include "settings/settings_file.h"
+
+namespace qm {
+namespace {
+
+using test::id_lines;
+using test::ids;
+using test::KeywordHarness;
+using test::search;
+
+std::filesystem::path program(const char* name) {
+    // The build puts the test programs in tests/ and the programs in src/app/.
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "app" / name;
+}
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int run_program(const char* name, const std::string& arguments, const std::filesystem::path& out,
+                const std::filesystem::path& err) {
+    const std::string command = program(name).string() + " " + arguments + " >" + out.string() + " 2>" +
+                                err.string() + " </dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The section "关键词采" as the window would have saved it, and the proxy.
+void write_settings(KeywordHarness& h, const std::string& page_count, const std::string& output_path) {
+    SettingsFile settings;
+    settings.open(KeywordHarness::gbk(h.dir() / "settings.ini"), "关键词采"_gbk);
+    settings.write_number("排序"_gbk, 1);
+    settings.write_text("页数"_gbk, page_count);
+    settings.write_text("关键词"_gbk, "连衣裙"_gbk);
+    settings.write_text("保存"_gbk, output_path);
+    settings.set_section("网络"_gbk);
+    settings.write_text("代理"_gbk, h.sim().proxy());
+}
+
+TEST(HarvestProgram, HarvestsTheKeywordOfTheSettingsFile) {
+    ASSERT_TRUE(std::filesystem::exists(program("quillmere-harvest"))) << program("quillmere-harvest");
+    sim::Fixture f;
+    f.searches.push_back(search("连衣裙", ids(9000001, 50), "sale-desc"));
+    KeywordHarness h(std::move(f));
+    write_settings(h, "2", h.path());
+    const auto out = h.dir() / "stdout.txt";
+    const auto err = h.dir() / "stderr.txt";
+    const std::string settings = "--settings " + (h.dir() / "settings.ini").string();
+
+    ASSERT_EQ(run_program("quillmere-harvest", "--keyword " + settings, out, err), 0) << slurp(err);
+    EXPECT_EQ(h.file().value_or(""), id_lines(ids(9000001, 50)));
+    EXPECT_EQ(slurp(err), "正在采第 1 页  已采总数 0\n正在采第 2 页  已采总数 40\n采集完成！共 50 个宝贝\n"
+                          "OK！总采集了 50 条宝贝！\n\n您可以在【主界面-第一步-商品ID文件】选择当前采集数据保存到的文件！\n"
+                          "商品ID文件：" + gbk_to_utf8(h.path()) + "\n");
+    EXPECT_EQ(slurp(out), "");
+    for (const std::string& target : h.searches()) EXPECT_NE(target.find("&sort=sale-desc&"), std::string::npos);
+
+    // --proxy wins over the settings file's proxy.
+    h.sim().clear_log();
+    EXPECT_EQ(run_program("quillmere-harvest", "--keyword --proxy 127.0.0.1:1 " + settings, out, err), 0);
+    EXPECT_TRUE(h.searches().empty());
+    EXPECT_EQ(h.file().value_or("<none>"), "");
+
+    // An output file that cannot be created: its message, status 2, no request.
+    write_settings(h, "2", KeywordHarness::gbk(h.dir() / "没有" / "ids.txt"));
+    EXPECT_EQ(run_program("quillmere-harvest", "--keyword " + settings, out, err), 2);
+    EXPECT_NE(slurp(err).find("无法创建保存文件：" + (h.dir() / "没有" / "ids.txt").string()), std::string::npos);
+    EXPECT_TRUE(h.searches().empty());
+}
+
+// Ctrl-C is the second press of the collect button: the harvest ends early,
+// keeps what it wrote and ends with status 0.
+TEST(HarvestProgram, AnInterruptStopsTheHarvest) {
+    sim::Fixture f;
+    f.searches.push_back(search("连衣裙", ids(9000001, 120)));
+    sim::Fault slow;
+    slow.kind = sim::FaultKind::Delay;
+    slow.match = "&s=40";
+    slow.delay_ms = 400;
+    f.path_faults.push_back(slow);
+    KeywordHarness h(std::move(f));
+    write_settings(h, "3", h.path());
+    const auto err = h.dir() / "stderr.txt";
+
+    // Everything the child needs is made before fork: only exec-safe calls after it.
+    const std::string settings_path = (h.dir() / "settings.ini").string();
+    const std::string err_path = err.string();
+    const std::string path = program("quillmere-harvest").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null_fd = open("/dev/null", O_RDWR);
+        dup2(err_fd, 2);
+        dup2(null_fd, 1);
+        dup2(null_fd, 0);
+        execl(path.c_str(), "quillmere-harvest", "--keyword", "--settings", settings_path.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Interrupt while the slow second page is on its way: it is asked for as
+    // soon as the first is in, whose entries then take well under the 100 ms
+    // given here; the second page takes 400.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (h.searches().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << slurp(err);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(err);
+    EXPECT_EQ(h.file().value_or(""), id_lines(ids(9000001, 41)));
+    EXPECT_EQ(h.searches().size(), 2u);
+    EXPECT_NE(slurp(err).find("OK！总采集了 41 条宝贝！"), std::string::npos) << slurp(err);
+}
+
+TEST(HarvestProgram, UsageOnHelpAndOnBadArguments) {
+    const auto dir = std::filesystem::temp_directory_path();
+    const auto out = dir / "qm_harvest_args_out.txt";
+    const auto err = dir / "qm_harvest_args_err.txt";
+    for (const char* name : {"quillmere-harvest", "quillmere-collect"}) {
+        EXPECT_EQ(run_program(name, "--help", out, err), 0) << name;
+        EXPECT_TRUE(slurp(out).starts_with(std::string("usage: ") + name)) << name;
+        EXPECT_EQ(slurp(err), "") << name;
+    }
+    for (const char* arguments : {"", "--bogus", "--keyword --settings", "--keyword --proxy", "--keyword extra",
+                                  "--settings x.ini"}) {
+        EXPECT_EQ(run_program("quillmere-harvest", arguments, out, err), 64) << arguments;
+        EXPECT_TRUE(slurp(err).starts_with("usage: quillmere-harvest --keyword")) << arguments;
+        EXPECT_EQ(slurp(out), "") << arguments;
+    }
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+}
+
+}  // namespace
+}  // namespace qm

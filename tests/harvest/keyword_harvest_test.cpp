@@ -1,0 +1,316 @@
+#include "harvest/keyword_harvest.h"
+
+#include <gtest/gtest.h>
+
+#include "keyword_harness.h"
+
+namespace qm {
+namespace {
+
+using test::id_lines;
+using test::ids;
+using test::KeywordHarness;
+using test::search;
+using Strings = std::vector<std::string>;
+namespace kc = keyword_controls;
+
+const std::string kClosing = "\r\n\r\n您可以在【主界面-第一步-商品ID文件】选择当前采集数据保存到的文件！";
+std::string closing(int count) { return "OK！总采集了 " + std::to_string(count) + " 条宝贝！" + kClosing; }
+
+// "女装" with 100 results, 40 to a page.
+sim::Fixture hundred_results() {
+    sim::Fixture f;
+    f.searches.push_back(search("女装", ids(5000001, 100)));
+    return f;
+}
+
+TEST(UrlEncode, KeepsAsciiLettersAndDigitsAndEscapesEveryOtherByte) {
+    const struct {
+        std::string utf8;
+        std::string encoded;
+    } cases[] = {
+        {"女装", "%C5%AE%D7%B0"},
+        {"a b", "a%20b"},
+        {"T-恤", "T%2D%D0%F4"},
+        {"\t", "%09"},
+        {"azAZ09", "azAZ09"},
+        {"._~+/?&=%", "%2E%5F%7E%2B%2F%3F%26%3D%25"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(url_encode(utf8_to_gbk(c.utf8)), c.encoded) << c.utf8;
+}
+
+TEST(KeywordSearchAddress, StepsByFortyFromZero) {
+    EXPECT_EQ(keyword_search_address("女装"_gbk, "sale-desc", 1),
+              "http://s.taobao.com/search?&style=grid&q=%C5%AE%D7%B0&sort=sale-desc&bcoffset=1&newpre=null&s=0");
+    EXPECT_TRUE(keyword_search_address("x", "renqi-desc", 3).ends_with("&s=80"));
+    EXPECT_TRUE(keyword_search_address("x", "renqi-desc", 99).ends_with("&s=3920"));
+}
+
+TEST(KeywordHarvest, WritesEveryResultOfThePagesAskedFor) {
+    KeywordHarness h(hundred_results());
+    h.set(kc::page_count(), "3");
+    h.click();
+
+    EXPECT_EQ(h.file().value_or("<none>"), id_lines(ids(5000001, 100)));
+    const Strings searches = h.searches();
+    ASSERT_EQ(searches.size(), 3u);
+    EXPECT_EQ(searches[0],
+              "http://s.taobao.com/search?&style=grid&q=%C5%AE%D7%B0&sort=renqi-desc&bcoffset=1&newpre=null&s=0");
+    EXPECT_TRUE(searches[1].ends_with("&s=40"));
+    EXPECT_TRUE(searches[2].ends_with("&s=80"));
+    EXPECT_EQ(h.window().titles, (Strings{"正在采第 1 页  已采总数 0", "正在采第 2 页  已采总数 40",
+                                          "正在采第 3 页  已采总数 80", "采集完成！共 100 个宝贝"}));
+    EXPECT_EQ(h.message_texts(), Strings{closing(100)});
+    EXPECT_EQ(h.messages().messages().at(0).title, "信息："_gbk);
+    EXPECT_EQ(h.messages().messages().at(0).buttons, MessageButtons::ok);
+    EXPECT_EQ(h.text(kc::harvest_button()), "采集");
+    EXPECT_EQ(h.harvest().last_summary().ids_written, 100);
+}
+
+TEST(KeywordHarvest, PageCountIsCutTo99AndNothingIsAskedForWithoutOne) {
+    for (const std::string typed : {"0", "", "abc", "-3"}) {
+        KeywordHarness h(hundred_results());
+        h.set(kc::page_count(), typed);
+        h.click();
+        EXPECT_TRUE(h.searches().empty()) << typed;
+        EXPECT_EQ(h.file(), std::string()) << typed;  // created, and empty
+        EXPECT_EQ(h.window().titles, Strings{"采集完成！共 0 个宝贝"}) << typed;
+        EXPECT_EQ(h.message_texts(), Strings{closing(0)}) << typed;
+    }
+    KeywordHarness h(hundred_results());
+    h.set(kc::page_count(), "150");
+    h.click();
+    const Strings searches = h.searches();
+    ASSERT_EQ(searches.size(), 99u);
+    EXPECT_TRUE(searches.back().ends_with("&s=3920"));
+    EXPECT_EQ(h.harvest().last_summary().ids_written, 100);
+}
+
+// Each sort order has results of its own; a position that is none of the
+// three entries (a hand-edited file, nothing selected) searches by the first.
+TEST(KeywordHarvest, TheSelectedEntryGivesTheSortKey) {
+    const struct {
+        int position;
+        std::string key;
+        std::string id;
+    } cases[] = {{0, "renqi-desc", "7000001"}, {1, "sale-desc", "7000002"},  {2, "credit-desc", "7000003"},
+                 {-1, "renqi-desc", "7000001"}, {3, "renqi-desc", "7000001"}};
+    for (const auto& c : cases) {
+        sim::Fixture f;
+        f.searches.push_back(search("女装", {"7000001"}, "renqi-desc"));
+        f.searches.push_back(search("女装", {"7000002"}, "sale-desc"));
+        f.searches.push_back(search("女装", {"7000003"}, "credit-desc"));
+        KeywordHarness h(std::move(f));
+        h.set(kc::page_count(), "2");
+        h.window().set_selected_index(kc::sort_order(), c.position);
+        h.click();
+        for (const std::string& target : h.searches())
+            EXPECT_NE(target.find("&sort=" + c.key + "&"), std::string::npos) << c.position << " " << target;
+        EXPECT_EQ(h.file().value_or(""), c.id + "\r\n") << c.position;
+    }
+}
+
+// One page's entries in every form the harvest meets: ID in capitals, two
+// numbers after "id=" (the first counts), an advertisement without any, in
+// both layouts, with and without quotes around the class names.
+TEST(KeywordHarvest, ReadsEntriesInEitherLayoutWithOrWithoutQuotes) {
+    const Strings tokens = {"8000001", "8000002:caps", "8000003:9999999", "-", "8000004"};
+    const std::string expected = "8000001\r\n8000002\r\n8000003\r\n8000004\r\n";
+    for (const bool grid : {false, true}) {
+        for (const bool unquoted : {false, true}) {
+            sim::Fixture f;
+            f.searches.push_back(search("女装", tokens));
+            f.searches.back().grid = grid;
+            f.searches.back().unquoted = unquoted;
+            KeywordHarness h(std::move(f));
+            h.set(kc::page_count(), "1");
+            h.click();
+            EXPECT_EQ(h.file().value_or(""), expected) << "grid " << grid << " unquoted " << unquoted;
+            EXPECT_EQ(h.message_texts(), Strings{closing(4)});
+        }
+    }
+}
+
+TEST(KeywordHarvest, TheListBlockWinsOverAGridBlockOnTheSamePage) {
+    sim::Fixture f;
+    f.searches.push_back(search("女装", ids(8100001, 3)));
+    f.searches.back().both = true;
+    f.searches.back().grid_ids = ids(8200001, 3);
+    KeywordHarness h(std::move(f));
+    h.set(kc::page_count(), "1");
+    h.click();
+    EXPECT_EQ(h.file().value_or(""), id_lines(ids(8100001, 3)));
+}
+
+// A page that cannot be read or holds no results yields nothing; the harvest
+// goes on with the next one.
+TEST(KeywordHarvest, AnUnreadablePageIsSkipped) {
+    sim::Fixture f = hundred_results();
+    sim::Fault broken;
+    broken.kind = sim::FaultKind::ServerError;
+    broken.match = "&s=40";
+    f.path_faults.push_back(broken);
+    KeywordHarness h(std::move(f));
+    h.set(kc::page_count(), "4");
+    h.click();
+    Strings expected = ids(5000001, 40);
+    for (const std::string& id : ids(5000081, 20)) expected.push_back(id);
+    EXPECT_EQ(h.file().value_or(""), id_lines(expected));
+    EXPECT_EQ(h.searches().size(), 4u);
+    EXPECT_EQ(h.message_texts(), Strings{closing(60)});
+}
+
+TEST(KeywordHarvest, TheWordIsReadAgainForEveryPage) {
+    sim::Fixture f = hundred_results();
+    f.searches.push_back(search("T恤", ids(6000001, 80)));
+    KeywordHarness h(std::move(f));
+    h.set(kc::page_count(), "2");
+    // Typed while the harvest waits before the second page.
+    h.on_pause = [&] {
+        if (h.pauses().size() == 2) h.set(kc::keyword(), "T恤");
+    };
+    h.click();
+    Strings expected = ids(5000001, 40);
+    for (const std::string& id : ids(6000041, 40)) expected.push_back(id);
+    EXPECT_EQ(h.file().value_or(""), id_lines(expected));
+}
+
+// A second click while the harvest runs only sets "停止中"; the entry in hand
+// is finished, then the file is closed and the harvest ends as a whole one.
+// The next page, already asked for, is dropped.
+TEST(KeywordHarvest, ASecondClickStopsAfterTheEntryInHand) {
+    KeywordHarness h(hundred_results());
+    h.set(kc::page_count(), "3");
+    int events = 0;
+    std::string caption_after_click;
+    set_pending_events_hook([&] {
+        // Counted from the first page's title on: after its first two entries.
+        if (!h.window().titles.empty() && ++events == 2) {
+            h.click();
+            caption_after_click = h.text(kc::harvest_button());
+        }
+        return false;
+    });
+    h.click();
+    EXPECT_EQ(caption_after_click, "停止中");
+    EXPECT_EQ(h.file().value_or(""), id_lines(ids(5000001, 2)));
+    EXPECT_EQ(h.harvest().last_summary().pages_requested, 2);
+    EXPECT_LE(h.searches().size(), 2u);
+    EXPECT_EQ(h.window().titles.back(), "采集完成！共 2 个宝贝");
+    EXPECT_EQ(h.text(kc::harvest_button()), "采集");
+    EXPECT_EQ(h.message_texts(), Strings{closing(2)});
+}
+
+// A stop pressed while a page is on its way takes effect after that page's
+// first entry, and no further page is asked for.
+TEST(KeywordHarvest, AStopDuringARequestEndsAfterThatPagesFirstEntry) {
+    sim::Fixture f = hundred_results();
+    sim::Fault slow;
+    slow.kind = sim::FaultKind::Delay;
+    slow.match = "&s=40";
+    slow.delay_ms = 300;
+    f.path_faults.push_back(slow);
+    KeywordHarness h(std::move(f));
+    h.set(kc::page_count(), "3");
+    // Events after the first page's title: one after each of its 40 entries,
+    // then those of the wait for the slow second page.
+    int events = 0;
+    set_pending_events_hook([&] {
+        if (!h.window().titles.empty() && ++events == 41) h.click();
+        return false;
+    });
+    h.click();
+    ASSERT_GE(events, 41);
+    EXPECT_EQ(h.file().value_or(""), id_lines(ids(5000001, 41)));
+    EXPECT_EQ(h.searches().size(), 2u);
+    EXPECT_EQ(h.harvest().last_summary().pages_requested, 2);
+    EXPECT_EQ(h.message_texts(), Strings{closing(41)});
+}
+
+TEST(KeywordHarvest, ASecondHarvestToTheSamePathEmptiesTheFileFirst) {
+    KeywordHarness h(hundred_results());
+    h.set(kc::page_count(), "3");
+    h.click();
+    ASSERT_EQ(h.harvest().last_summary().ids_written, 100);
+    h.set(kc::page_count(), "1");
+    h.click();
+    EXPECT_EQ(h.file().value_or(""), id_lines(ids(5000001, 40)));
+    EXPECT_EQ(h.message_texts(), (Strings{closing(100), closing(40)}));
+}
+
+// A file that cannot be created is said so, naming it, and nothing is asked
+// of the marketplace.
+TEST(KeywordHarvest, AnOutputFileThatCannotBeCreatedStopsBeforeAnyRequest) {
+    KeywordHarness h(hundred_results());
+    const std::string missing = KeywordHarness::gbk(h.dir() / "没有的文件夹" / "商品ID.txt");
+    for (const std::string& path : {missing, KeywordHarness::gbk(h.dir()), std::string()}) {
+        h.messages().clear();
+        h.window().set_text(kc::output_path(), path);
+        h.click();
+        EXPECT_TRUE(h.searches().empty());
+        ASSERT_EQ(h.messages().messages().size(), 1u);
+        const RecordedMessage& shown = h.messages().messages()[0];
+        EXPECT_TRUE(shown.text.starts_with("无法创建保存文件："_gbk + path + "\r\n")) << gbk_to_utf8(shown.text);
+        EXPECT_EQ(shown.icon, MessageIcon::warning);
+        EXPECT_EQ(h.text(kc::harvest_button()), "采集");
+        EXPECT_FALSE(h.harvest().last_summary().file_created);
+        EXPECT_TRUE(h.window().titles.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(h.dir() / "没有的文件夹"));
+}
+
+// The marketplace's check instead of results ends the harvest at once; the
+// closing message says after which page. (Every result page of the simulator
+// carries a login link in its header, as the marketplace's do: that alone is
+// no check.)
+TEST(KeywordHarvest, AVerificationAnswerEndsTheHarvestAndIsExplained) {
+    const struct {
+        int answered;  // searches answered before the check
+        std::string line;
+    } cases[] = {
+        {2, "淘宝在第 2 页之后要求安全验证，采集已提前结束。请加大请求间隔、更换代理或登录后再试。"},
+        {0, "淘宝在第 1 页就要求安全验证，采集已提前结束。请加大请求间隔、更换代理或登录后再试。"},
+    };
+    for (const auto& c : cases) {
+        sim::Fixture f;
+        f.searches.push_back(search("女装", ids(5000001, 200)));
+        sim::Fault check;
+        check.kind = sim::FaultKind::AntiRobot;
+        check.match = "s.taobao.com/search";
+        check.after = c.answered;
+        f.path_faults.push_back(check);
+        KeywordHarness h(std::move(f));
+        h.set(kc::page_count(), "5");
+        h.click();
+        EXPECT_EQ(h.searches().size(), static_cast<size_t>(c.answered + 1));
+        EXPECT_EQ(h.file().value_or(""), id_lines(ids(5000001, 40 * c.answered)));
+        EXPECT_EQ(h.message_texts(), Strings{closing(40 * c.answered) + "\r\n" + c.line});
+        EXPECT_EQ(h.harvest().last_summary().verification_page, c.answered + 1);
+        EXPECT_EQ(h.text(kc::harvest_button()), "采集");
+    }
+}
+
+// The request interval is waited before every page; a stop pressed during
+// the wait asks for no further page.
+TEST(KeywordHarvest, TheRequestIntervalComesBeforeEveryPage) {
+    KeywordHarness h(hundred_results(), 250);
+    h.set(kc::page_count(), "3");
+    h.click();
+    ASSERT_EQ(h.pauses().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(h.pauses()[i].ms, 250);
+        EXPECT_EQ(h.pauses()[i].requests_before, i);
+    }
+
+    h.sim().clear_log();
+    h.on_pause = [&] {
+        if (h.pauses().size() == 5) h.click();  // during the wait for the second page
+    };
+    h.click();
+    EXPECT_EQ(h.searches().size(), 1u);
+    EXPECT_EQ(h.file().value_or(""), id_lines(ids(5000001, 40)));
+}
+
+}  // namespace
+}  // namespace qm
