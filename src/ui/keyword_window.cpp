@@ -11,6 +11,7 @@
 #include "settings/network_settings.h"
 #include "settings/settings_file.h"
 #include "text/gbk.h"
+#include "ui/accessible_names.h"
 #include "ui/desktop.h"
 #include "ui/form_widgets.h"
 
@@ -68,6 +69,13 @@ void KeywordWindow::build() {
     place(new QCheckBox(this), u"选择框模式2强制"_s, 620, 44, 150, 24);
     place(make_browser_pane(this), u"网页框"_s, 8, 76, 784, 476);
     for (QLabel* label : findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    // Each box is announced by the label before it; the check boxes by their captions.
+    label_controls(*this, {
+                              {u"标签1"_s, u"组合框排序"_s},
+                              {u"标签2"_s, u"编辑框页数"_s},
+                              {u"标签3"_s, u"编辑框关键词"_s},
+                              {u"标签4"_s, u"编辑框保存"_s},
+                          });
 
     connect(collect, &QPushButton::clicked, this, [this] { harvest_.click_harvest(); });
     connect(choose, &QPushButton::clicked, this, &KeywordWindow::choose_output_file);

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,6 +12,7 @@
 #include "input_names.h"
 #include "support/recording_message_boxes.h"
 #include "text/gbk.h"
+#include "ui/keyword_window.h"
 #include "ui/text_dialog.h"
 #include "window_harness.h"
 
@@ -60,6 +62,16 @@ private slots:
         // The ".." buttons say what they choose.
         QCOMPARE(spoken_name(h.control<QWidget>("按钮2")), u"选择商品ID文件"_s);
         QCOMPARE(spoken_name(h.control<QWidget>("按钮选择目录")), u"选择保存目录"_s);
+    }
+
+    void keyword_window() {
+        QTemporaryDir dir;
+        WindowHarness h(dir.path());
+        QVERIFY(h.show_and_activate());
+        QTest::mouseClick(h.control<QPushButton>("按钮按关键词"), Qt::LeftButton);
+        QVERIFY(h.window().keyword_window());
+        QVERIFY_ALL_NAMED(*h.window().keyword_window());
+        QCOMPARE(spoken_name(h.window().keyword_window()->findChild<QComboBox*>(u"组合框排序"_s)), u"排序："_s);
     }
 
     void text_dialog_data() {
