@@ -9,6 +9,7 @@ namespace qm {
 
 class WindowAccess;
 class MessageBoxes;
+class VerificationPrompt;
 class WebAccess;
 struct RegexInstances;
 
@@ -59,6 +60,9 @@ public:
 
     // Applies from the next run on.
     void set_request_interval_ms(int interval_ms) { env_.request_interval_ms = interval_ms; }
+    // Lets the user pass the marketplace's check and the run go on (the
+    // window program); without one a check ends the item's paging.
+    void set_verification_prompt(VerificationPrompt* prompt) { context_.verification = prompt; }
     bool running() const { return running_; }
     const RunSummary& last_summary() const { return summary_; }
 

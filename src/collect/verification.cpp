@@ -24,12 +24,15 @@ std::string verification_address(std::string_view page) {
 std::string past_verification(const GuardedFetch& fetch, const std::string& address, std::string answer,
                               bool& refused) {
     refused = false;
-    if (answer.empty() || !is_verification_page(answer)) return answer;
+    const auto is_check = [&](std::string_view page) {
+        return !page.empty() && (fetch.is_check ? fetch.is_check(page) : is_verification_page(page));
+    };
+    if (!is_check(answer)) return answer;
     const auto stopped = [&] { return fetch.stopped && fetch.stopped(); };
     const auto waiting = [&](std::string_view text) {
         if (fetch.waiting) fetch.waiting(text);
     };
-    while (!answer.empty() && is_verification_page(answer)) {
+    while (is_check(answer)) {
         if (!fetch.prompt || stopped()) break;
         waiting("等待验证.."_gbk);
         const auto choice = fetch.prompt->ask(verification_address(answer), stopped);
@@ -41,7 +44,7 @@ std::string past_verification(const GuardedFetch& fetch, const std::string& addr
         answer = fetch.web.finish_fetch(pending, nullptr, fetch.stopped);
     }
     if (fetch.prompt) fetch.prompt->dismiss();
-    if (!answer.empty() && is_verification_page(answer)) {
+    if (is_check(answer)) {
         refused = true;
         return {};
     }

@@ -24,6 +24,8 @@ struct GuardedFetch {
     std::function<bool()> stopped;
     // Shown while the user is asked; called with empty text when that ends.
     std::function<void(std::string_view)> waiting;
+    // Whether an answer is the check; empty: is_verification_page.
+    std::function<bool(std::string_view)> is_check = {};
 };
 
 // The page `first_answer` answered for `address`, or, while that is the

@@ -8,6 +8,7 @@
 #include "collect/collect_settings.h"
 #include "collect/file_system.h"
 #include "collect/review_pages.h"
+#include "collect/verification.h"
 #include "settings/keyword_window_settings.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
@@ -78,6 +79,14 @@ std::string file_failure_message(std::string_view path) {
     text += "\r\n";
     text += "请检查文件夹是否存在、能否写入，或用【选择文件】另选一个文件。"_gbk;
     return text;
+}
+
+// The marketplace's check instead of results. A page with results is no
+// check, whatever login links its header carries.
+bool is_search_check(std::string_view page) {
+    return !page.empty() && is_verification_page(page) &&
+           text_between_lenient(page, list_layout().block_left, list_layout().block_right).empty() &&
+           text_between_lenient(page, grid_layout().block_left, grid_layout().block_right).empty();
 }
 
 }  // namespace
@@ -161,10 +170,29 @@ void KeywordHarvest::run() {
     // for as soon as this one is in, so it travels while this one is read; a
     // stop that comes during the reading drops it.
     PendingFetch fetch;
+    std::string address;  // of the page on its way
     const auto request = [&](int page) {
         ++summary_.pages_requested;
         // The word is read afresh for every page, the sort key and the count once.
-        return env_.web.start_fetch(keyword_search_address(window.text(keyword_controls::keyword()), sort_key, page));
+        address = keyword_search_address(window.text(keyword_controls::keyword()), sort_key, page);
+        return env_.web.start_fetch(address);
+    };
+    // While the user passes a check the button says so; a press of it is the
+    // stop press, and the harvest goes on from the refused page otherwise.
+    const GuardedFetch guarded{
+        .web = env_.web,
+        .prompt = env_.verification,
+        .request_interval_ms = env_.request_interval_ms,
+        .stopped = [&] { return window.text(keyword_controls::harvest_button()) == stopping_caption(); },
+        .waiting =
+            [&](std::string_view caption) {
+                const std::string now = window.text(keyword_controls::harvest_button());
+                if (!caption.empty() && now == running_caption())
+                    window.set_text(keyword_controls::harvest_button(), caption);
+                else if (caption.empty() && now == "等待验证.."_gbk)
+                    window.set_text(keyword_controls::harvest_button(), running_caption());
+            },
+        .is_check = is_search_check,
     };
     for (int page = 1; page <= pages; ++page) {
         if (!fetch.active()) {
@@ -172,7 +200,8 @@ void KeywordHarvest::run() {
             if (!still_running()) break;
             fetch = request(page);
         }
-        const std::string text = env_.web.finish_fetch(fetch);
+        std::string text = env_.web.finish_fetch(fetch);
+        const std::string page_address = address;
         const ResultLayout* layout = &list_layout();
         std::string block = text_between_lenient(text, layout->block_left, layout->block_right);
         if (block.empty()) {
@@ -180,11 +209,21 @@ void KeywordHarvest::run() {
             block = text_between_lenient(text, layout->block_left, layout->block_right);
         }
         // Results will not come back once the marketplace wants a check:
-        // asking further only deepens its suspicion. A page with results is
-        // no check, whatever login links its header carries.
-        if (block.empty() && !text.empty() && is_verification_page(text)) {
-            summary_.verification_page = page;
-            break;
+        // asking further only deepens its suspicion.
+        if (is_search_check(text)) {
+            if (fetch.active()) fetch = PendingFetch();
+            bool refused = false;
+            text = past_verification(guarded, page_address, std::move(text), refused);
+            if (refused) {
+                summary_.verification_page = page;
+                break;
+            }
+            layout = &list_layout();
+            block = text_between_lenient(text, layout->block_left, layout->block_right);
+            if (block.empty()) {
+                layout = &grid_layout();
+                block = text_between_lenient(text, layout->block_left, layout->block_right);
+            }
         }
         if (page < pages && env_.request_interval_ms <= 0) {
             env_.pause(env_.request_interval_ms);

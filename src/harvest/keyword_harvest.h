@@ -6,6 +6,8 @@
 
 namespace qm {
 
+class VerificationPrompt;
+
 class WindowAccess;
 class MessageBoxes;
 class WebAccess;
@@ -34,6 +36,9 @@ struct HarvestEnvironment {
     WebAccess& web;
     int request_interval_ms = 0;
     std::function<void(int ms)> pause = {};  // empty: pause_with_events
+    // Lets the user pass the marketplace's check and the harvest go on; none
+    // in the headless program.
+    VerificationPrompt* verification = nullptr;
 };
 
 // What the last harvest did, beyond the file it wrote.
@@ -61,6 +66,8 @@ public:
     KeywordHarvest& operator=(const KeywordHarvest&) = delete;
 
     void click_harvest();
+    // See HarvestEnvironment::verification.
+    void set_verification_prompt(VerificationPrompt* prompt) { env_.verification = prompt; }
 
     bool running() const { return running_; }
     const HarvestSummary& last_summary() const { return summary_; }

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace qm {
+#include "web/cookie_jar.h"
 
-struct Cookie;
+namespace qm {
 
 // Marketplace hosts. Every address the system builds starts with "http://".
 inline constexpr std::string_view kTaobaoItemHost = "item.taobao.com";

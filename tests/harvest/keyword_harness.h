@@ -92,6 +92,7 @@ public:
     TitleRecordingWindow& window() { return window_; }
     RecordingMessageBoxes& messages() { return messages_; }
     KeywordHarvest& harvest() { return harvest_; }
+    WebAccess& web() { return web_; }
     const std::vector<Pause>& pauses() const { return pauses_; }
     const std::filesystem::path& dir() const { return dir_; }
     std::function<void()> on_pause;

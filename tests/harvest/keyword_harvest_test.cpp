@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "keyword_harness.h"
+#include "window/verification_prompt.h"
 
 namespace qm {
 namespace {
@@ -264,6 +265,47 @@ TEST(KeywordHarvest, AnOutputFileThatCannotBeCreatedStopsBeforeAnyRequest) {
 // closing message says after which page. (Every result page of the simulator
 // carries a login link in its header, as the marketplace's do: that alone is
 // no check.)
+// With a window to pass the check in, the harvest waits for the user and
+// goes on from the refused page; the button says so while it waits.
+TEST(KeywordHarvest, APassedCheckLetsTheHarvestGoOnFromTheRefusedPage) {
+    sim::Fixture f;
+    f.searches.push_back(search("女装", ids(5000001, 200)));
+    sim::Fault check;
+    check.kind = sim::FaultKind::Verify;
+    check.match = "s.taobao.com/search";
+    check.after = 2;
+    f.path_faults.push_back(check);
+    KeywordHarness h(std::move(f));
+
+    struct PassingPrompt : VerificationPrompt {
+        KeywordHarness& h;
+        std::string caption;
+        int dismissed = 0;
+        int asks = 0;
+        explicit PassingPrompt(KeywordHarness& harness) : h(harness) {}
+        Choice ask(std::string_view, const std::function<bool()>&) override {
+            caption = h.text(kc::harvest_button());
+            WebAccess web;  // the pane's side of the shared store, here by hand
+            web.set_default_proxy(h.sim().proxy());
+            web.fetch_page("http://sec.taobao.com/query.htm", "POST", "", "", "", "", "pass=1");
+            h.web().add_cookies(web.cookies());
+            return ++asks > 3 ? Choice::skip : Choice::retry;
+        }
+        void dismiss() override { ++dismissed; }
+    } prompt(h);
+    h.harvest().set_verification_prompt(&prompt);
+    h.set(kc::page_count(), "5");
+    h.click();
+
+    EXPECT_EQ(prompt.caption, "等待验证..");
+    EXPECT_EQ(prompt.dismissed, 1);
+    EXPECT_EQ(h.searches().size(), 6u);  // page 3 twice
+    EXPECT_EQ(h.searches()[2], h.searches()[3]);
+    EXPECT_EQ(h.file().value_or(""), id_lines(ids(5000001, 200)));
+    EXPECT_EQ(h.message_texts(), Strings{closing(200)});
+    EXPECT_EQ(h.text(kc::harvest_button()), "采集");
+}
+
 TEST(KeywordHarvest, AVerificationAnswerEndsTheHarvestAndIsExplained) {
     const struct {
         int answered;  // searches answered before the check

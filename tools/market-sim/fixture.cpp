@@ -121,7 +121,7 @@ bool parse_fault_kind(std::string_view name, FaultKind& kind) {
         {"delay", FaultKind::Delay},       {"hang", FaultKind::Hang},
         {"reset", FaultKind::Reset},       {"error", FaultKind::ServerError},
         {"garbage", FaultKind::Garbage},   {"huge", FaultKind::Huge},
-        {"redirect", FaultKind::RedirectChain}, {"antirobot", FaultKind::AntiRobot},
+        {"redirect", FaultKind::RedirectChain}, {"antirobot", FaultKind::AntiRobot}, {"verify", FaultKind::Verify},
     };
     for (const auto& [n, k] : kinds)
         if (n == name) { kind = k; return true; }

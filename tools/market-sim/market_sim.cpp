@@ -300,6 +300,16 @@ bool MarketSim::Impl::apply_fault(const Fault& fault, const Target& t, const htt
                                        "&back=" + pages::percent_encode(t.absolute));
         return true;
     }
+    case FaultKind::Verify:
+        if (req.get_header_value("Cookie").find("sim_verified=1") != std::string::npos) return false;
+        if (kind == PageKind::ReviewList) {
+            res.set_content("{\"rgv587_flag\":\"sm\",\"url\":\"http://sec.taobao.com/query.htm?smReturn=" +
+                                pages::percent_encode(t.absolute) + "\"}",
+                            "application/json; charset=GBK");
+        } else {
+            res.set_content(utf8_to_gbk(pages::anti_robot_page()), "text/html; charset=GBK");
+        }
+        return true;
     case FaultKind::AntiRobot:
         if (kind == PageKind::ReviewList)
             res.set_content(pages::anti_robot_list(), "application/json; charset=GBK");
@@ -335,6 +345,18 @@ void MarketSim::Impl::serve(const Target& t, const httplib::Request& req, httpli
     if (const Fault* fault = pick_fault(t, item, kind))
         if (apply_fault(*fault, t, req, res, kind)) return;
 
+    if (t.host == "sec.taobao.com" && t.path == "/query.htm") {
+        // The verification: a form whose submission sets the pass for the domain.
+        if (req.method == "POST") {
+            res.set_header("Set-Cookie", "sim_verified=1; Domain=.taobao.com; Path=/");
+            return html("<!DOCTYPE html><html><head><meta charset=\"gbk\"><title>验证通过</title></head>"
+                        "<body><p id=\"passed\">验证通过</p></body></html>\n");
+        }
+        return html("<!DOCTYPE html><html><head><meta charset=\"gbk\"><title>安全验证</title></head><body>"
+                    "<form id=\"verify\" method=\"post\" action=\"/query.htm\">"
+                    "<p>请拖动滑块完成验证</p><button id=\"slide\" type=\"submit\">验证</button></form>"
+                    "</body></html>\n");
+    }
     if (t.path == "/__sim/hop") {
         // One hop of a redirect chain: each sets a cookie for the whole domain.
         const int n = to_int(q("n"), 1), of = to_int(q("of"), 1);

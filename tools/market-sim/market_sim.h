@@ -50,6 +50,7 @@ enum class FaultKind {
     Huge,           // status 200, a body of size bytes (default 80 MiB), streamed
     RedirectChain,  // size hops of 302 setting cookies, then back to the page
     AntiRobot,      // the anti-robot answer instead of the page
+    Verify,         // the anti-robot answer until the verification form was passed
 };
 
 // Which requests of an item a fault hits.
@@ -152,7 +153,9 @@ struct Fixture {
 //   after = 0
 //
 // Review fields are split at " | "; the last ones may be left out. Fault
-// kinds: delay hang reset error garbage huge redirect antirobot.
+// kinds: delay hang reset error garbage huge redirect antirobot verify.
+// verify: the anti-robot answer, pointing at http://sec.taobao.com/query.htm,
+// until a request carries the cookie that page's form sets when submitted.
 std::optional<Fixture> parse_fixture(std::string_view text, std::string* error = nullptr);
 std::optional<Fixture> load_fixture(const std::string& path, std::string* error = nullptr);
 
