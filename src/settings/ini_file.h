@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace qm {
 
@@ -32,5 +33,19 @@ std::optional<std::string> ini_find_value(std::string_view file_text, std::strin
 // line breaks, a key with "=" or starting with ";" or "[").
 std::optional<std::string> ini_set_value(std::string_view file_text, std::string_view section,
                                          std::string_view key, std::string_view value);
+
+// The values of an INI text, read once for many lookups: find gives what
+// ini_find_value gives on the same text, without going over it again.
+class IniValues {
+public:
+    explicit IniValues(std::string_view file_text);
+    std::optional<std::string> find(std::string_view section, std::string_view key) const;
+
+private:
+    // By name with ASCII letters folded; the first of sections or keys with
+    // the same name.
+    using Keys = std::unordered_map<std::string, std::string>;
+    std::unordered_map<std::string, Keys> sections_;
+};
 
 }  // namespace qm

@@ -1,59 +1,19 @@
 #include "text/regex_object.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <random>
 
+#include "support/heap_peak.h"
 #include "text/gbk.h"
 #include "text/text_primitives.h"
-
-// The heap this test program holds at most while counting, so a test can
-// see what one call costs in memory.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<int64_t> held{0};
-std::atomic<int64_t> peak{0};
-
-void note(void* p, int sign) {
-    if (!p || !counting) return;
-    const int64_t now = held += sign * static_cast<int64_t>(malloc_usable_size(p));
-    int64_t top = peak;
-    while (now > top && !peak.compare_exchange_weak(top, now)) {
-    }
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    note(p, 1);
-    return p;
-}
-void operator delete(void* p) noexcept {
-    note(p, -1);
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace qm {
 namespace {
 
-// The most the heap grew by while `work` ran.
-template <typename Work>
-int64_t peak_heap_growth(Work work) {
-    held = 0;
-    peak = 0;
-    counting = true;
-    work();
-    counting = false;
-    return peak;
-}
+using test::peak_heap_growth;
 
 TEST(RegexObject, ItemIdFromAddress) {
     RegexObject re;
