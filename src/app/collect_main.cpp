@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kExitBadArguments = 64;
 constexpr int kExitNoItemList = 2;
+constexpr int kExitSaveFailed = 3;  // ran, but the start index could not be stored
 
 constexpr const char* kUsage =
     "usage: quillmere-collect [--settings FILE] [--proxy HOST:PORT] [--demo]\n";
@@ -244,7 +245,11 @@ int main(int argc, char** argv) {
         std::cerr << "演示结果已写入：" << demo_output.string() << '\n';
     } else {
         settings.set_section("主窗口"_gbk);
-        settings.write_text("序号"_gbk, window.text(qm::controls::start_index()));
+        if (!settings.write_text("序号"_gbk, window.text(qm::controls::start_index()))) {
+            // The next run would start over: say so, and fail the script.
+            std::cerr << printable(settings.save_failed_message(settings.take_write_failures())) << '\n';
+            return kExitSaveFailed;
+        }
     }
     return 0;
 }
