@@ -99,6 +99,14 @@ std::string folded_name(std::string_view name) {
     return out;
 }
 
+// A name whose last byte is a lead byte with no trail: written out, that
+// byte would take the "]" or "=" after it for its trail.
+bool ends_in_lone_lead(std::string_view s) {
+    size_t i = 0;
+    while (i + 1 < s.size()) i += is_lead(s[i]) ? 2 : 1;
+    return i + 1 == s.size() && is_lead(s[i]);
+}
+
 bool has_line_break(std::string_view s) {
     return s.find('\r') != std::string_view::npos || s.find('\n') != std::string_view::npos;
 }
@@ -150,7 +158,8 @@ std::optional<std::string> ini_set_value(std::string_view file_text, std::string
     key = trim(key);
     if (section.empty() || key.empty() || has_line_break(section) || has_line_break(key) ||
         has_line_break(value) || key.front() == ';' || key.front() == '[' ||
-        first_char_at_boundary(key, '=') != std::string_view::npos)
+        first_char_at_boundary(key, '=') != std::string_view::npos || ends_in_lone_lead(section) ||
+        ends_in_lone_lead(key))
         return std::nullopt;
 
     std::string stored(value);

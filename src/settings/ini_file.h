@@ -30,7 +30,8 @@ std::optional<std::string> ini_find_value(std::string_view file_text, std::strin
 // of the file. A value with blanks at its ends, or one that would lose its
 // quotes on reading, is written quoted so it reads back as given. Nullopt
 // when the names or the value cannot be stored on one line (empty names,
-// line breaks, a key with "=" or starting with ";" or "[").
+// line breaks, a key with "=" or starting with ";" or "[", a name ending in
+// a lead byte without its trail).
 std::optional<std::string> ini_set_value(std::string_view file_text, std::string_view section,
                                          std::string_view key, std::string_view value);
 
