@@ -16,7 +16,7 @@ namespace qm {
 namespace {
 
 // A user pattern may backtrack catastrophically; past these limits a match
-// attempt gives up and the pattern counts as rejected, so the window never
+// attempt gives up and the pattern counts as a runaway, so the window never
 // hangs on it. They are far above what the system's own patterns need on a
 // review text or a page.
 constexpr uint32_t match_limit = 1'000'000;
@@ -163,14 +163,14 @@ int count_step(pcre2_callout_block*, void* data) {
     return 0;
 }
 
-}  // namespace
-
 // How a run over a text ended.
 enum class Run {
     done,
     rejected,  // no engine, or the pattern does not compile
     runaway,   // a limit or the budget stopped it
 };
+
+}  // namespace
 
 struct RegexObject::Impl {
     pcre2_compile_context* compile_context = nullptr;
