@@ -51,7 +51,9 @@ public:
         if (lead < 0x80) return {gbk.data() + at, 1, 1};
         if (at + 1 < gbk.size()) {
             const detail::Utf8Form& pair = table_.pair[lead - 0x80][static_cast<unsigned char>(gbk[at + 1])];
-            if (pair.size) return {pair.bytes, pair.size, 2};
+            // A branch, not a select: the next character's place must not wait for this lookup.
+            if (pair.size) [[likely]]
+                return {pair.bytes, pair.size, 2};
         }
         const detail::Utf8Form& single = table_.single[lead - 0x80];
         return {single.bytes, single.size, 1};

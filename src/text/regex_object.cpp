@@ -71,7 +71,7 @@ public:
             return;
         }
         utf8_.reserve(gbk.size() * 3 / 2 + 16);
-        blocks_.reserve(gbk.size() * 3 / 2 / block + 2);
+        blocks_.resize(gbk.size() * 3 / 2 / block + 1);  // Chinese text: 3 UTF-8 bytes for 2
         const GbkReader reader;
         // Characters gather in a buffer: appending three bytes at a time to
         // the string would cost more than the conversion.
@@ -87,15 +87,14 @@ public:
             if (bytes[i] < 0x80) {
                 size_t ascii = i + 1;
                 while (ascii < gbk.size() && bytes[ascii] < 0x80) ++ascii;
-                mark_run(u, ascii - i);
+                mark(u, ascii - i);
                 flush();
                 utf8_.append(gbk, i, ascii - i);
                 i = ascii;
                 continue;
             }
             const GbkCharacter c = reader.at(gbk, i);
-            mark(u);
-            if (c.gbk_size == 2) mark(u + 1);
+            mark(u, c.gbk_size);
             if (used + 3 > sizeof buffer) flush();
             std::memcpy(buffer + used, c.utf8, 3);  // every form above ASCII has room for three bytes
             used += c.utf8_size;
@@ -128,19 +127,16 @@ private:
         uint64_t marks = 0;  // a bit per UTF-8 byte of the block where a GBK byte starts
     };
 
-    void mark(size_t u) {
-        if (blocks_.size() <= u / block) blocks_.resize(u / block + 1);
-        blocks_[u / block].marks |= uint64_t{1} << (u % block);
-    }
-
-    // ASCII: every byte of the run is one GBK byte.
-    void mark_run(size_t u, size_t n) {
+    // Marks `n` bytes from `u` on: a character's one or two GBK bytes, or an
+    // ASCII run (every byte one GBK byte).
+    void mark(size_t u, size_t n) {
         while (n > 0) {
+            const size_t k = u / block;
             const size_t bit = u % block;
             const size_t take = std::min(n, block - bit);
-            if (blocks_.size() <= u / block) blocks_.resize(u / block + 1);
+            if (k >= blocks_.size()) blocks_.resize(std::max(2 * blocks_.size(), k + 1));
             const uint64_t ones = take == block ? ~uint64_t{0} : ((uint64_t{1} << take) - 1);
-            blocks_[u / block].marks |= ones << bit;
+            blocks_[k].marks |= ones << bit;
             u += take;
             n -= take;
         }
