@@ -79,6 +79,20 @@ Line line_at(std::string_view text, size_t pos) {
     return line;
 }
 
+// Past lines that are empty: they change nothing, and a file of millions of
+// them is read at the speed of a byte scan.
+size_t skip_empty_lines(std::string_view text, size_t pos) {
+    while (pos < text.size()) {
+        if (text[pos] == '\n')
+            ++pos;
+        else if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n')
+            pos += 2;
+        else
+            break;
+    }
+    return pos;
+}
+
 std::string_view unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
@@ -139,7 +153,7 @@ std::optional<std::string> ini_find_value(std::string_view file_text, std::strin
     section = trim(section);
     key = trim(key);
     bool in_section = false;
-    for (size_t pos = 0; pos < file_text.size();) {
+    for (size_t pos = skip_empty_lines(file_text, 0); pos < file_text.size(); pos = skip_empty_lines(file_text, pos)) {
         const Line line = line_at(file_text, pos);
         pos = line.next;
         if (line.kind == LineKind::section) {
@@ -169,7 +183,7 @@ std::optional<std::string> ini_set_value(std::string_view file_text, std::string
     // Where a new key would go: after the section's last line that is not
     // blank (blank lines before the next section stay where they are).
     std::optional<size_t> insert_at;
-    for (size_t pos = 0; pos < file_text.size();) {
+    for (size_t pos = skip_empty_lines(file_text, 0); pos < file_text.size(); pos = skip_empty_lines(file_text, pos)) {
         const Line line = line_at(file_text, pos);
         pos = line.next;
         if (line.kind == LineKind::section) {
@@ -200,7 +214,7 @@ std::optional<std::string> ini_set_value(std::string_view file_text, std::string
 
 IniValues::IniValues(std::string_view file_text) {
     Keys* keys = nullptr;  // the section being read, unless it repeats an earlier one
-    for (size_t pos = 0; pos < file_text.size();) {
+    for (size_t pos = skip_empty_lines(file_text, 0); pos < file_text.size(); pos = skip_empty_lines(file_text, pos)) {
         const Line line = line_at(file_text, pos);
         pos = line.next;
         if (line.kind == LineKind::section) {
