@@ -36,6 +36,7 @@ namespace {
 
 constexpr int kExitBadArguments = 64;
 constexpr int kExitNoInput = 2;
+// Ran, but some items failed or the start index could not be stored.
 constexpr int kExitItemsFailed = 3;
 
 constexpr const char* kUsage =
@@ -61,7 +62,8 @@ constexpr const char* kHelp =
     "  2    the settings file or the item list could not be read\n"
     "  3    the run ended, but some items failed: an item page could not be\n"
     "       read, a line was too long to be an item address, a file could not\n"
-    "       be written, or the marketplace's check stopped an item\n"
+    "       be written, or the marketplace's check stopped an item; or the\n"
+    "       start index could not be stored in the settings file\n"
     "  64   bad arguments\n"
     "  130  a second Ctrl-C ended the program\n";
 
@@ -248,8 +250,12 @@ int main(int argc, char** argv) {
         std::cerr << "演示结果已写入：" << demo_output.string() << '\n';
     } else {
         settings.set_section("主窗口"_gbk);
-        settings.write_text("序号"_gbk, window.text(qm::controls::start_index()));
         qm::save_cookie_file(web, cookie_path, std::time(nullptr));
+        if (!settings.write_text("序号"_gbk, window.text(qm::controls::start_index()))) {
+            // The next run would start over: say so, and fail the script.
+            std::cerr << printable(settings.save_failed_message(settings.take_write_failures())) << '\n';
+            return kExitItemsFailed;
+        }
     }
     return run.last_summary().any_failure() ? kExitItemsFailed : 0;
 }

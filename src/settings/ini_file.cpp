@@ -1,7 +1,6 @@
 #include "settings/ini_file.h"
 
 #include <cstddef>
-#include <vector>
 
 namespace qm {
 
@@ -44,42 +43,54 @@ struct Line {
     size_t end = 0;       // end of its content, before CR LF or LF
     size_t next = 0;      // first byte of the next line
     LineKind kind = LineKind::other;
+    bool blank = true;       // nothing but blanks
     std::string_view name;   // section or key name, trimmed
     std::string_view value;  // key value, trimmed, quotes still on
 };
 
-std::vector<Line> split_lines(std::string_view text) {
-    std::vector<Line> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        Line line;
-        line.start = pos;
-        size_t lf = text.find('\n', pos);  // LF is never a trail byte
-        line.next = lf == std::string_view::npos ? text.size() : lf + 1;
-        line.end = lf == std::string_view::npos ? text.size() : lf;
-        if (line.end > line.start && text[line.end - 1] == '\r') --line.end;
-        pos = line.next;
+// The line that starts at `pos`. Lines are read one at a time: a file of
+// millions of blank lines costs no memory per line.
+Line line_at(std::string_view text, size_t pos) {
+    Line line;
+    line.start = pos;
+    size_t lf = text.find('\n', pos);  // LF is never a trail byte
+    line.next = lf == std::string_view::npos ? text.size() : lf + 1;
+    line.end = lf == std::string_view::npos ? text.size() : lf;
+    if (line.end > line.start && text[line.end - 1] == '\r') --line.end;
 
-        std::string_view content = trim(text.substr(line.start, line.end - line.start));
-        if (content.empty() || content.front() == ';') {
-            // blank line or comment
-        } else if (content.front() == '[') {
-            size_t close = last_char_at_boundary(content, ']');
-            if (close != std::string_view::npos) {
-                line.kind = LineKind::section;
-                line.name = trim(content.substr(1, close - 1));
-            }
-        } else {
-            size_t eq = first_char_at_boundary(content, '=');
-            if (eq != std::string_view::npos) {
-                line.kind = LineKind::key;
-                line.name = trim(content.substr(0, eq));
-                line.value = trim(content.substr(eq + 1));
-            }
+    std::string_view content = trim(text.substr(line.start, line.end - line.start));
+    line.blank = content.empty();
+    if (content.empty() || content.front() == ';') {
+        // blank line or comment
+    } else if (content.front() == '[') {
+        size_t close = last_char_at_boundary(content, ']');
+        if (close != std::string_view::npos) {
+            line.kind = LineKind::section;
+            line.name = trim(content.substr(1, close - 1));
         }
-        lines.push_back(line);
+    } else {
+        size_t eq = first_char_at_boundary(content, '=');
+        if (eq != std::string_view::npos) {
+            line.kind = LineKind::key;
+            line.name = trim(content.substr(0, eq));
+            line.value = trim(content.substr(eq + 1));
+        }
     }
-    return lines;
+    return line;
+}
+
+// Past lines that are empty: they change nothing, and a file of millions of
+// them is read at the speed of a byte scan.
+size_t skip_empty_lines(std::string_view text, size_t pos) {
+    while (pos < text.size()) {
+        if (text[pos] == '\n')
+            ++pos;
+        else if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n')
+            pos += 2;
+        else
+            break;
+    }
+    return pos;
 }
 
 std::string_view unquote(std::string_view value) {
@@ -89,32 +100,25 @@ std::string_view unquote(std::string_view value) {
     return value;
 }
 
-// Where a section lies among the lines: its header and the line after its last.
-struct SectionRange {
-    size_t header = 0;
-    size_t end = 0;
-    bool found = false;
-};
-
-SectionRange find_section(const std::vector<Line>& lines, std::string_view section) {
-    SectionRange range;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == LineKind::section && ini_names_equal(lines[i].name, section)) {
-            range.header = i;
-            range.found = true;
-            size_t j = i + 1;
-            while (j < lines.size() && lines[j].kind != LineKind::section) ++j;
-            range.end = j;
-            break;
-        }
+// A name with its ASCII letters folded, character by character: two names
+// are equal for ini_names_equal exactly when their folded forms are.
+std::string folded_name(std::string_view name) {
+    std::string out(name);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (is_lead(out[i]))
+            ++i;
+        else
+            out[i] = fold(out[i]);
     }
-    return range;
+    return out;
 }
 
-const Line* find_key(const std::vector<Line>& lines, const SectionRange& range, std::string_view key) {
-    for (size_t i = range.header + 1; i < range.end; ++i)
-        if (lines[i].kind == LineKind::key && ini_names_equal(lines[i].name, key)) return &lines[i];
-    return nullptr;
+// A name whose last byte is a lead byte with no trail: written out, that
+// byte would take the "]" or "=" after it for its trail.
+bool ends_in_lone_lead(std::string_view s) {
+    size_t i = 0;
+    while (i + 1 < s.size()) i += is_lead(s[i]) ? 2 : 1;
+    return i + 1 == s.size() && is_lead(s[i]);
 }
 
 bool has_line_break(std::string_view s) {
@@ -148,12 +152,18 @@ std::optional<std::string> ini_find_value(std::string_view file_text, std::strin
                                           std::string_view key) {
     section = trim(section);
     key = trim(key);
-    std::vector<Line> lines = split_lines(file_text);
-    SectionRange range = find_section(lines, section);
-    if (!range.found) return std::nullopt;
-    const Line* line = find_key(lines, range, key);
-    if (!line) return std::nullopt;
-    return std::string(unquote(line->value));
+    bool in_section = false;
+    for (size_t pos = skip_empty_lines(file_text, 0); pos < file_text.size(); pos = skip_empty_lines(file_text, pos)) {
+        const Line line = line_at(file_text, pos);
+        pos = line.next;
+        if (line.kind == LineKind::section) {
+            if (in_section) return std::nullopt;  // only the first section of that name counts
+            in_section = ini_names_equal(line.name, section);
+        } else if (in_section && line.kind == LineKind::key && ini_names_equal(line.name, key)) {
+            return std::string(unquote(line.value));
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> ini_set_value(std::string_view file_text, std::string_view section,
@@ -162,39 +172,66 @@ std::optional<std::string> ini_set_value(std::string_view file_text, std::string
     key = trim(key);
     if (section.empty() || key.empty() || has_line_break(section) || has_line_break(key) ||
         has_line_break(value) || key.front() == ';' || key.front() == '[' ||
-        first_char_at_boundary(key, '=') != std::string_view::npos)
+        first_char_at_boundary(key, '=') != std::string_view::npos || ends_in_lone_lead(section) ||
+        ends_in_lone_lead(key))
         return std::nullopt;
 
     std::string stored(value);
     if (trim(value).size() != value.size() || unquote(value).size() != value.size())
         stored = "\"" + stored + "\"";
 
-    std::vector<Line> lines = split_lines(file_text);
-    SectionRange range = find_section(lines, section);
-    std::string out(file_text);
-
-    if (range.found) {
-        if (const Line* line = find_key(lines, range, key)) {
-            // Keep the key as the file spells it; only its value changes.
-            std::string new_line = std::string(line->name) + "=" + stored;
-            out.replace(line->start, line->end - line->start, new_line);
-            return out;
+    // Where a new key would go: after the section's last line that is not
+    // blank (blank lines before the next section stay where they are).
+    std::optional<size_t> insert_at;
+    for (size_t pos = skip_empty_lines(file_text, 0); pos < file_text.size(); pos = skip_empty_lines(file_text, pos)) {
+        const Line line = line_at(file_text, pos);
+        pos = line.next;
+        if (line.kind == LineKind::section) {
+            if (insert_at) break;  // the end of the section: only the first of that name counts
+            if (ini_names_equal(line.name, section)) insert_at = line.next;
+        } else if (insert_at) {
+            if (line.kind == LineKind::key && ini_names_equal(line.name, key)) {
+                // Keep the key as the file spells it; only its value changes.
+                std::string out(file_text);
+                out.replace(line.start, line.end - line.start, std::string(line.name) + "=" + stored);
+                return out;
+            }
+            if (!line.blank) insert_at = line.next;
         }
-        // After the section's last line that is not blank (blank lines before
-        // the next section stay where they are).
-        size_t last = range.header;
-        for (size_t i = range.header + 1; i < range.end; ++i)
-            if (!trim(file_text.substr(lines[i].start, lines[i].end - lines[i].start)).empty()) last = i;
-        size_t at = lines[last].next;
-        std::string insert = line_break_to_end(file_text.substr(0, at));
-        insert += std::string(key) + "=" + stored + "\r\n";
-        out.insert(at, insert);
-        return out;
     }
 
+    std::string out(file_text);
+    if (insert_at) {
+        std::string insert = line_break_to_end(file_text.substr(0, *insert_at));
+        insert += std::string(key) + "=" + stored + "\r\n";
+        out.insert(*insert_at, insert);
+        return out;
+    }
     out += line_break_to_end(out);
     out += "[" + std::string(section) + "]\r\n" + std::string(key) + "=" + stored + "\r\n";
     return out;
+}
+
+IniValues::IniValues(std::string_view file_text) {
+    Keys* keys = nullptr;  // the section being read, unless it repeats an earlier one
+    for (size_t pos = skip_empty_lines(file_text, 0); pos < file_text.size(); pos = skip_empty_lines(file_text, pos)) {
+        const Line line = line_at(file_text, pos);
+        pos = line.next;
+        if (line.kind == LineKind::section) {
+            auto [it, added] = sections_.try_emplace(folded_name(line.name));
+            keys = added ? &it->second : nullptr;
+        } else if (keys && line.kind == LineKind::key) {
+            keys->try_emplace(folded_name(line.name), unquote(line.value));  // the first of a name counts
+        }
+    }
+}
+
+std::optional<std::string> IniValues::find(std::string_view section, std::string_view key) const {
+    auto s = sections_.find(folded_name(trim(section)));
+    if (s == sections_.end()) return std::nullopt;
+    auto k = s->second.find(folded_name(trim(key)));
+    if (k == s->second.end()) return std::nullopt;
+    return k->second;
 }
 
 }  // namespace qm

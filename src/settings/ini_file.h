@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace qm {
 
@@ -29,8 +30,23 @@ std::optional<std::string> ini_find_value(std::string_view file_text, std::strin
 // of the file. A value with blanks at its ends, or one that would lose its
 // quotes on reading, is written quoted so it reads back as given. Nullopt
 // when the names or the value cannot be stored on one line (empty names,
-// line breaks, a key with "=" or starting with ";" or "[").
+// line breaks, a key with "=" or starting with ";" or "[", a name ending in
+// a lead byte without its trail).
 std::optional<std::string> ini_set_value(std::string_view file_text, std::string_view section,
                                          std::string_view key, std::string_view value);
+
+// The values of an INI text, read once for many lookups: find gives what
+// ini_find_value gives on the same text, without going over it again.
+class IniValues {
+public:
+    explicit IniValues(std::string_view file_text);
+    std::optional<std::string> find(std::string_view section, std::string_view key) const;
+
+private:
+    // By name with ASCII letters folded; the first of sections or keys with
+    // the same name.
+    using Keys = std::unordered_map<std::string, std::string>;
+    std::unordered_map<std::string, Keys> sections_;
+};
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 #include "settings/settings_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +9,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "settings/ini_file.h"
 #include "window/window_access.h"
@@ -48,23 +51,52 @@ std::string unescape_line_breaks(std::string_view value) {
 
 enum class ReadStatus { ok, missing, failed };
 
-ReadStatus read_whole_file(const std::string& native_path, std::string& out) {
-    out.clear();
+// The whole file and what it was when read; `error` says why it failed.
+struct FileRead {
+    ReadStatus status = ReadStatus::failed;
+    std::string text;
+    struct stat identity {};
+    int error = 0;
+};
+
+FileRead read_whole_file(const std::string& native_path) {
+    FileRead r;
     int fd = ::open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadStatus::missing : ReadStatus::failed;
-    char buffer[16384];
+    if (fd < 0) {
+        r.error = errno;
+        r.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::missing : ReadStatus::failed;
+        return r;
+    }
+    if (::fstat(fd, &r.identity) != 0) {
+        r.error = errno;
+        ::close(fd);
+        return r;
+    }
+    if (S_ISREG(r.identity.st_mode)) r.text.reserve(static_cast<size_t>(r.identity.st_size));
+    char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
+            r.error = errno;
             ::close(fd);
-            return ReadStatus::failed;
+            r.text.clear();
+            return r;
         }
-        out.append(buffer, static_cast<size_t>(n));
+        r.text.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
-    return ReadStatus::ok;
+    r.status = ReadStatus::ok;
+    return r;
+}
+
+// The same file as when it was read: same place, size and times. A file
+// replaced by a rename has another inode.
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 bool write_all(int fd, std::string_view data) {
@@ -79,10 +111,14 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
+// Temporary files are the file's name, this mark and six characters; the
+// next save removes those a killed save left behind.
+constexpr std::string_view temp_mark = ".tmp-";
+
 // Writes the whole file beside the old one and renames it over it, so a
-// failure at any point leaves the old file as it was.
+// failure at any point leaves the old file as it was. Sets errno on failure.
 bool replace_file(const std::string& native_path, std::string_view contents, std::optional<mode_t> mode) {
-    std::string temp = native_path + ".XXXXXX";
+    std::string temp = native_path + std::string(temp_mark) + "XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
     if (!mode) {
@@ -91,11 +127,81 @@ bool replace_file(const std::string& native_path, std::string_view contents, std
         mode = 0666 & ~mask;
     }
     bool ok = ::fchmod(fd, *mode) == 0 && write_all(fd, contents) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), native_path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.c_str(), native_path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        errno = error;
+    }
     return ok;
 }
+
+void remove_stale_temps(const std::string& native_path) {
+    const std::filesystem::path path(native_path);
+    const std::string prefix = path.filename().string() + std::string(temp_mark);
+    std::error_code ec;
+    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            ::unlink(it->path().c_str());
+    }
+}
+
+// An exclusive lock on a file beside the settings file, held for one
+// read-modify-write. The lock file is removed while still held; a process
+// that was waiting on it finds it gone and locks a new one, so two never hold
+// the lock at once.
+class FileLock {
+public:
+    explicit FileLock(std::string path) : path_(std::move(path)) {
+        for (;;) {
+            fd_ = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+            if (fd_ < 0) break;
+            int rc;
+            do rc = ::flock(fd_, LOCK_EX);
+            while (rc != 0 && errno == EINTR);
+            struct stat held, now;
+            if (rc == 0 && ::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &now) == 0 &&
+                held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+                return;
+            const int error = errno;
+            ::close(fd_);
+            fd_ = -1;
+            if (rc != 0) {
+                errno = error;
+                break;
+            }
+        }
+        error_ = errno;
+    }
+    ~FileLock() {
+        if (fd_ < 0) return;
+        ::unlink(path_.c_str());
+        ::close(fd_);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    int error() const { return error_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// The system's own words for an error, in GBK.
+std::string error_text(int error) { return utf8_to_gbk(std::strerror(error)); }
 
 // The file a write goes to: the target of a symbolic link, so that the
 // rename does not replace the link itself.
@@ -129,70 +235,123 @@ double parse_number(std::string_view text) {
 const std::string& true_text() { return "真"_gbk; }
 const std::string& false_text() { return "假"_gbk; }
 
-// The raw INI value of key in section; nullopt when the file, the section or
-// the key is missing (the caller's default then applies).
-std::optional<std::string> read_raw(const std::string& path, const std::string& section,
-                                    std::string_view key) {
-    std::string_view p = skip_leading_blanks(path);
-    std::string_view s = skip_leading_blanks(section);
-    key = skip_leading_blanks(key);
-    if (p.empty() || s.empty() || key.empty()) return std::string();
-    std::string contents;
-    if (read_whole_file(gbk_to_utf8(p), contents) != ReadStatus::ok) return std::nullopt;
-    return ini_find_value(contents, s, key);
-}
-
-bool write_raw(const std::string& path, const std::string& section, std::string_view key,
-               std::string_view value) {
-    std::string_view p = skip_leading_blanks(path);
-    if (p.empty()) return false;
-    std::string native = write_target(gbk_to_utf8(p));
-    std::string contents;
-    ReadStatus status = read_whole_file(native, contents);
-    // An existing file that cannot be read must not be replaced by one holding only this key.
-    if (status == ReadStatus::failed) return false;
-    std::optional<std::string> updated =
-        ini_set_value(contents, skip_leading_blanks(section), skip_leading_blanks(key), value);
-    if (!updated) return false;
-    std::optional<mode_t> mode;
-    struct stat st;
-    if (status == ReadStatus::ok && ::stat(native.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    return replace_file(native, *updated, mode);
-}
-
 }  // namespace
+
+// The file's text as last read or written, parsed when first needed.
+struct SettingsFile::Parsed {
+    std::string native_path;
+    struct stat identity {};
+    std::string text;
+    std::optional<IniValues> values;
+};
+
+SettingsFile::SettingsFile() = default;
+SettingsFile::~SettingsFile() = default;
 
 void SettingsFile::open(std::string_view path, std::string_view section) {
     path_ = std::string(path);
     if (!section.empty()) section_ = std::string(section);
+    parsed_.reset();
 }
 
 void SettingsFile::set_section(std::string_view name) { section_ = std::string(name); }
 
+// The raw INI value of key in the current section; nullopt when the file,
+// the section or the key is missing (the caller's default then applies).
+std::optional<std::string> SettingsFile::read_raw(std::string_view key) {
+    std::string_view p = skip_leading_blanks(path_);
+    std::string_view s = skip_leading_blanks(section_);
+    key = skip_leading_blanks(key);
+    if (p.empty() || s.empty() || key.empty()) return std::string();
+    const std::string native = gbk_to_utf8(p);
+    struct stat now;
+    const bool unchanged = parsed_ && parsed_->native_path == native && ::stat(native.c_str(), &now) == 0 &&
+                           same_file(now, parsed_->identity);
+    if (!unchanged) {
+        parsed_.reset();
+        FileRead r = read_whole_file(native);
+        if (r.status != ReadStatus::ok) return std::nullopt;
+        parsed_ = std::make_unique<Parsed>();
+        parsed_->native_path = native;
+        parsed_->identity = r.identity;
+        parsed_->text = std::move(r.text);
+    }
+    if (!parsed_->values) {
+        parsed_->values.emplace(parsed_->text);
+        ++parse_count_;
+        parsed_->text = std::string();  // the values hold all that is read
+    }
+    return parsed_->values->find(s, key);
+}
+
+bool SettingsFile::fail(std::string reason) {
+    ++failures_.count;
+    failures_.reason = std::move(reason);
+    return false;
+}
+
+bool SettingsFile::write_raw(std::string_view key, std::string_view value) {
+    std::string_view p = skip_leading_blanks(path_);
+    if (p.empty()) return fail("没有配置文件的路径"_gbk);
+    const std::string native = gbk_to_utf8(p);
+    const std::string target = write_target(native);
+
+    FileLock lock(target + ".lock");
+    if (!lock.held()) return fail(error_text(lock.error()));
+    remove_stale_temps(target);
+    // Read again under the lock: another program may have saved since.
+    FileRead current = read_whole_file(target);
+    // An existing file that cannot be read must not be replaced by one holding only this key.
+    if (current.status == ReadStatus::failed) return fail(error_text(current.error));
+    std::optional<mode_t> mode;
+    if (current.status == ReadStatus::ok) {
+        mode = current.identity.st_mode & 07777;
+        // The user made it read-only. The superuser may write anyway, so the
+        // mode bits are asked as well as the system.
+        if ((*mode & 0222) == 0) return fail("文件为只读"_gbk);
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return fail(errno == EACCES ? "文件为只读"_gbk : error_text(errno));
+    }
+    std::optional<std::string> updated =
+        ini_set_value(current.text, skip_leading_blanks(section_), skip_leading_blanks(key), value);
+    if (!updated) return fail("这个键无法写入配置文件"_gbk);
+    if (!replace_file(target, *updated, mode)) return fail(error_text(errno));
+
+    // What was written is what the next read would parse.
+    struct stat written;
+    if (::stat(native.c_str(), &written) == 0) {
+        parsed_ = std::make_unique<Parsed>();
+        parsed_->native_path = native;
+        parsed_->identity = written;
+        parsed_->text = std::move(*updated);
+    } else {
+        parsed_.reset();
+    }
+    return true;
+}
+
 bool SettingsFile::write_text(std::string_view key, std::string_view value) {
-    return write_raw(path_, section_, key, escape_line_breaks(value));
+    return write_raw(key, escape_line_breaks(value));
 }
 
 std::string SettingsFile::read_text(std::string_view key, std::string_view default_value) {
-    std::optional<std::string> raw = read_raw(path_, section_, key);
+    std::optional<std::string> raw = read_raw(key);
     return unescape_line_breaks(raw ? *raw : escape_line_breaks(default_value));
 }
 
-bool SettingsFile::write_number(std::string_view key, double value) {
-    return write_raw(path_, section_, key, number_text(value));
-}
+bool SettingsFile::write_number(std::string_view key, double value) { return write_raw(key, number_text(value)); }
 
 double SettingsFile::read_number(std::string_view key, double default_value) {
-    std::optional<std::string> raw = read_raw(path_, section_, key);
+    std::optional<std::string> raw = read_raw(key);
     return parse_number(raw ? *raw : number_text(default_value));
 }
 
 bool SettingsFile::write_bool(std::string_view key, bool value) {
-    return write_raw(path_, section_, key, value ? true_text() : false_text());
+    return write_raw(key, value ? true_text() : false_text());
 }
 
 bool SettingsFile::read_bool(std::string_view key, bool default_value) {
-    std::optional<std::string> raw = read_raw(path_, section_, key);
+    std::optional<std::string> raw = read_raw(key);
     return (raw ? *raw : (default_value ? true_text() : false_text())) == true_text();
 }
 
@@ -205,5 +364,13 @@ bool SettingsFile::load_check_box(WindowAccess& window, std::string_view control
     window.set_checked(control, checked);
     return checked;
 }
+
+WriteFailures SettingsFile::take_write_failures() { return std::exchange(failures_, WriteFailures{}); }
+
+std::string SettingsFile::save_failed_message(const WriteFailures& failures) const {
+    return "保存失败！配置文件无法写入：\r\n"_gbk + path_ + "\r\n（"_gbk + failures.reason + "）"_gbk;
+}
+
+int SettingsFile::parse_count() const { return parse_count_; }
 
 }  // namespace qm

@@ -4,6 +4,8 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "text/gbk.h"
@@ -14,11 +16,27 @@ namespace qm {
 namespace {
 
 // A user pattern may backtrack catastrophically; past these limits a match
-// attempt gives up and the pattern counts as rejected, so the window never
+// attempt gives up and the pattern counts as a runaway, so the window never
 // hangs on it. They are far above what the system's own patterns need on a
 // review text or a page.
 constexpr uint32_t match_limit = 1'000'000;
 constexpr uint32_t depth_limit = 50'000;
+
+// The per-attempt limits above do not stop a pattern that costs a little
+// less than them at every one of a long text's positions. So one execute,
+// replace or test also gets a budget of engine steps (callouts before each
+// pattern item) and of replacement output for the whole text; past either it
+// behaves as a runaway pattern. Ordinary patterns use one or two steps per
+// byte, so the budget only stops patterns that would hold a run for seconds.
+constexpr uint64_t step_budget_base = 1'000'000;
+constexpr uint64_t step_budget_per_byte = 16;
+constexpr size_t output_budget_base = size_t{1} << 20;
+constexpr size_t output_budget_per_byte = 16;
+
+// The engine's own stack for compiled patterns; the depth limit does not
+// apply there, this bounds the same recursion.
+constexpr size_t jit_stack_start = 32 * 1024;
+constexpr size_t jit_stack_max = 1024 * 1024;
 
 // One match: the whole match and its groups, as UTF-8 spans of the subject.
 // A group that took no part has start == PCRE2_UNSET.
@@ -34,88 +52,131 @@ PCRE2_SIZE next_character(const std::string& s, PCRE2_SIZE p) {
     return p;
 }
 
-// A GBK text as the engine sees it, with the GBK offset of every UTF-8
-// character start, so that match texts and the parts a replacement leaves
-// alone are cut from the original bytes: bytes that are no GBK survive as
-// they were instead of coming back as "?".
-struct Subject {
-    std::string utf8;
-    std::vector<size_t> gbk_at;  // indexed by UTF-8 offset; valid at character starts and the end
-
-    size_t to_gbk(PCRE2_SIZE utf8_offset) const { return gbk_at[utf8_offset]; }
-};
-
-size_t utf8_length(unsigned char lead) {
-    return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-// Appends the conversion of `chunk` (starting at GBK offset `at`): each code
-// point maps to one GBK character when their counts agree; otherwise (bytes
-// that are no GBK) the chunk is converted one character at a time.
-void append_chunk(Subject& s, std::string_view gbk, size_t at, size_t end) {
-    std::vector<size_t> starts;  // GBK character starts in the chunk
-    for (size_t i = at; i < end;) {
-        starts.push_back(i);
-        i += static_cast<unsigned char>(gbk[i]) >= 0x80 && i + 1 < end ? 2 : 1;
-    }
-    const std::string utf8 = gbk_to_utf8(gbk.substr(at, end - at));
-    size_t points = 0;
-    for (size_t i = 0; i < utf8.size(); i += utf8_length(static_cast<unsigned char>(utf8[i]))) ++points;
-    if (points != starts.size()) {
-        if (starts.size() == 1) {
-            // One character giving several code points: each is one byte of it.
-            size_t k = 0;
-            for (size_t i = 0; i < utf8.size(); ++k) {
-                const size_t n = std::min(utf8_length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
-                for (size_t j = 0; j < n; ++j) s.gbk_at.push_back(std::min(at + k, end - 1));
-                s.utf8.append(utf8, i, n);
-                i += n;
-            }
+// A GBK text as the engine sees it, and the way back from UTF-8 offsets to
+// GBK offsets, so that match texts and the parts a replacement leaves alone
+// are cut from the original bytes: bytes that are no GBK survive as they were.
+//
+// The map marks, for every UTF-8 byte, whether a GBK byte starts there: the
+// first byte of each character, and the second byte too when the character
+// took two GBK bytes (its UTF-8 form is never shorter than its GBK form). A
+// GBK offset is then the marks before it: a count kept per 64 UTF-8 bytes
+// plus the marks in the last word. That is a quarter of the UTF-8 text, and
+// nothing for ASCII.
+class Subject {
+public:
+    explicit Subject(std::string_view gbk) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
+        if (std::all_of(bytes, bytes + gbk.size(), [](unsigned char c) { return c < 0x80; })) {
+            utf8_.assign(gbk);  // ASCII: offsets are the same on both sides
             return;
         }
-        for (size_t c = 0; c < starts.size(); ++c)
-            append_chunk(s, gbk, starts[c], c + 1 < starts.size() ? starts[c + 1] : end);
-        return;
+        utf8_.reserve(gbk.size() * 3 / 2 + 16);
+        blocks_.resize(gbk.size() * 3 / 2 / block + 1);  // Chinese text: 3 UTF-8 bytes for 2
+        const GbkReader reader;
+        // Characters gather in a buffer: appending three bytes at a time to
+        // the string would cost more than the conversion.
+        char buffer[1024];
+        size_t used = 0;
+        auto flush = [&] {
+            utf8_.append(buffer, used);
+            used = 0;
+        };
+        size_t i = 0;
+        while (i < gbk.size()) {
+            const size_t u = utf8_.size() + used;  // where this character starts in UTF-8
+            if (bytes[i] < 0x80) {
+                size_t ascii = i + 1;
+                while (ascii < gbk.size() && bytes[ascii] < 0x80) ++ascii;
+                mark(u, ascii - i);
+                flush();
+                utf8_.append(gbk, i, ascii - i);
+                i = ascii;
+                continue;
+            }
+            const GbkCharacter c = reader.at(gbk, i);
+            mark(u, c.gbk_size);
+            if (used + 3 > sizeof buffer) flush();
+            std::memcpy(buffer + used, c.utf8, 3);  // every form above ASCII has room for three bytes
+            used += c.utf8_size;
+            i += c.gbk_size;
+        }
+        flush();
+        blocks_.resize(utf8_.size() / block + 1);
+        size_t marks = 0;
+        for (Block& b : blocks_) {
+            b.before = marks;
+            marks += static_cast<size_t>(std::popcount(b.marks));
+        }
     }
-    size_t c = 0;
-    for (size_t i = 0; i < utf8.size(); ++c) {
-        const size_t n = std::min(utf8_length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
-        for (size_t j = 0; j < n; ++j) s.gbk_at.push_back(starts[c]);
-        s.utf8.append(utf8, i, n);
-        i += n;
+
+    const std::string& utf8() const { return utf8_; }
+
+    // The GBK offset of the character that starts at `p` (or of the end).
+    size_t to_gbk(size_t p) const {
+        if (blocks_.empty()) return p;
+        const Block& b = blocks_[p / block];
+        const uint64_t below = (uint64_t{1} << (p % block)) - 1;
+        return b.before + static_cast<size_t>(std::popcount(b.marks & below));
     }
+
+private:
+    static constexpr size_t block = 64;
+
+    struct Block {
+        size_t before = 0;   // GBK bytes that start before the block
+        uint64_t marks = 0;  // a bit per UTF-8 byte of the block where a GBK byte starts
+    };
+
+    // Marks `n` bytes from `u` on: a character's one or two GBK bytes, or an
+    // ASCII run (every byte one GBK byte).
+    void mark(size_t u, size_t n) {
+        while (n > 0) {
+            const size_t k = u / block;
+            const size_t bit = u % block;
+            const size_t take = std::min(n, block - bit);
+            if (k >= blocks_.size()) blocks_.resize(std::max(2 * blocks_.size(), k + 1));
+            const uint64_t ones = take == block ? ~uint64_t{0} : ((uint64_t{1} << take) - 1);
+            blocks_[k].marks |= ones << bit;
+            u += take;
+            n -= take;
+        }
+    }
+
+    std::string utf8_;
+    std::vector<Block> blocks_;
+};
+
+// Counts engine steps against a budget; the engine calls it before every
+// pattern item.
+struct StepBudget {
+    uint64_t left = 0;
+};
+
+int count_step(pcre2_callout_block*, void* data) {
+    auto* budget = static_cast<StepBudget*>(data);
+    if (budget->left == 0) return PCRE2_ERROR_CALLOUT;
+    --budget->left;
+    return 0;
 }
 
-Subject make_subject(std::string_view gbk) {
-    Subject s;
-    s.utf8.reserve(gbk.size() * 3 / 2);
-    s.gbk_at.reserve(gbk.size() * 3 / 2 + 1);
-    size_t i = 0;
-    while (i < gbk.size()) {
-        if (static_cast<unsigned char>(gbk[i]) < 0x80) {  // ASCII stays as it is
-            s.utf8.push_back(gbk[i]);
-            s.gbk_at.push_back(i++);
-            continue;
-        }
-        size_t end = i;  // a run of two-byte characters, converted at once
-        while (end < gbk.size() && static_cast<unsigned char>(gbk[end]) >= 0x80)
-            end += end + 1 < gbk.size() ? 2 : 1;
-        end = std::min(end, gbk.size());
-        append_chunk(s, gbk, i, end);
-        i = end;
-    }
-    s.gbk_at.push_back(gbk.size());
-    return s;
-}
+// How a run over a text ended.
+enum class Run {
+    done,
+    rejected,  // no engine, or the pattern does not compile
+    runaway,   // a limit or the budget stopped it
+};
 
 }  // namespace
 
 struct RegexObject::Impl {
     pcre2_compile_context* compile_context = nullptr;
     pcre2_match_context* match_context = nullptr;
+    pcre2_jit_stack* jit_stack = nullptr;
     pcre2_code* code = nullptr;
     pcre2_match_data* match_data = nullptr;
     bool compiled = false;  // `code` reflects the current pattern and flags (null: rejected)
+    bool jit = false;       // `code` has machine code
+    StepBudget steps;
 
     std::vector<std::vector<std::string>> matches;  // GBK texts, [0] the whole match
     int flags = 0;
@@ -125,15 +186,19 @@ struct RegexObject::Impl {
     Impl() {
         compile_context = pcre2_compile_context_create(nullptr);
         match_context = pcre2_match_context_create(nullptr);
+        jit_stack = pcre2_jit_stack_create(jit_stack_start, jit_stack_max, nullptr);
         if (compile_context) pcre2_set_newline(compile_context, PCRE2_NEWLINE_ANYCRLF);
         if (match_context) {
             pcre2_set_match_limit(match_context, match_limit);
             pcre2_set_depth_limit(match_context, depth_limit);
+            pcre2_set_callout(match_context, count_step, &steps);
+            if (jit_stack) pcre2_jit_stack_assign(match_context, nullptr, jit_stack);
         }
     }
 
     ~Impl() {
         release_code();
+        pcre2_jit_stack_free(jit_stack);
         pcre2_match_context_free(match_context);
         pcre2_compile_context_free(compile_context);
     }
@@ -146,6 +211,7 @@ struct RegexObject::Impl {
         match_data = nullptr;
         code = nullptr;
         compiled = false;
+        jit = false;
     }
 
     // Compiles the current pattern with the current flags; a rejected pattern
@@ -155,18 +221,33 @@ struct RegexObject::Impl {
         compiled = true;
         if (!has_engine()) return;
         // ALT_BSUX: \uhhhh and \xhh as users of ECMAScript-style engines write them.
-        uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX;
+        // AUTO_CALLOUT: every pattern item counts against the step budget.
+        uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_AUTO_CALLOUT;
         if (flags & ignore_case_flag) options |= PCRE2_CASELESS;
         if (flags & multiline_flag)
             options |= PCRE2_MULTILINE;
         else
             options |= PCRE2_DOLLAR_ENDONLY;
         const std::string utf8 = gbk_to_utf8(pattern);
-        int error = 0;
-        PCRE2_SIZE error_offset = 0;
-        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(), options, &error,
-                             &error_offset, compile_context);
+        auto compile_with = [&](uint32_t extra) {
+            int error = 0;
+            PCRE2_SIZE error_offset = 0;
+            return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(), options | extra, &error,
+                                 &error_offset, compile_context);
+        };
+        code = compile_with(0);
         if (!code) return;
+        // Compiled to machine code the search for a match's start is linear over
+        // the text; the interpreter's, for a letter in either case, rescans the
+        // rest of the text at every match. Where the pattern cannot be compiled
+        // so, the interpreter tries every position without that search, and
+        // each try counts against the budget.
+        jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+        if (!jit) {
+            pcre2_code_free(code);
+            code = compile_with(PCRE2_NO_START_OPTIMIZE);
+            if (!code) return;
+        }
         match_data = pcre2_match_data_create_from_pattern(code, nullptr);
         if (!match_data) {
             release_code();
@@ -190,25 +271,34 @@ struct RegexObject::Impl {
         return static_cast<int>(n);
     }
 
+    void start_budget(const std::string& subject) {
+        steps.left = step_budget_base + step_budget_per_byte * subject.size();
+    }
+
     // Runs the pattern over `subject` (UTF-8) and reports each match's spans to
-    // `on_match`. Returns false when the pattern is rejected or a match attempt
-    // ran past a limit. Empty matches advance by one character.
+    // `on_match`, which returns false to stop as a runaway. Empty matches
+    // advance by one character.
     template <typename OnMatch>
-    bool for_each_match(const Subject& input, OnMatch on_match) {
-        const std::string& subject = input.utf8;
+    Run for_each_match(const std::string& subject, OnMatch on_match) {
         pcre2_code* re = ready_code();
-        if (!re) return false;
+        if (!re) return Run::rejected;
+        start_budget(subject);
         const bool global = flags & global_flag;
         const int groups = group_count();
         std::vector<Span> spans(static_cast<size_t>(groups) + 1);
         PCRE2_SIZE from = 0;
         uint32_t options = 0;  // the UTF check runs once, on the first attempt
         while (from <= subject.size()) {
-            int rc = pcre2_match(re, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
-                                 options, match_data, match_context);
+            // Machine code is entered directly: the general entry's checks cost
+            // more than a short match. (It checks no UTF-8, and needs not: the
+            // subject is our own conversion.)
+            int rc = jit ? pcre2_jit_match(re, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
+                                           0, match_data, match_context)
+                         : pcre2_match(re, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
+                                       options, match_data, match_context);
             options = PCRE2_NO_UTF_CHECK;
             if (rc == PCRE2_ERROR_NOMATCH) break;
-            if (rc < 0) return false;
+            if (rc < 0) return Run::runaway;
             const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(match_data);
             const uint32_t pairs = pcre2_get_ovector_count(match_data);
             for (int g = 0; g <= groups; ++g) {
@@ -216,7 +306,7 @@ struct RegexObject::Impl {
                 // \K in a lookahead can put the start after the end; treat as empty.
                 if (spans[g].start != PCRE2_UNSET && spans[g].end < spans[g].start) spans[g].end = spans[g].start;
             }
-            on_match(spans);
+            if (!on_match(spans)) return Run::runaway;
             if (!global) break;
             const PCRE2_SIZE end = spans[0].end;
             if (end > spans[0].start)
@@ -226,7 +316,7 @@ struct RegexObject::Impl {
             else
                 from = end >= subject.size() ? end + 1 : next_character(subject, end);
         }
-        return true;
+        return Run::done;
     }
 };
 
@@ -247,9 +337,9 @@ bool RegexObject::set_pattern(std::string_view pattern, bool ignore_case, bool m
 
 int RegexObject::execute(std::string_view text) {
     impl_->matches.clear();
-    const Subject subject = make_subject(text);
+    const Subject subject(text);
     std::vector<std::vector<std::string>> found;
-    bool ok = impl_->for_each_match(subject, [&](const std::vector<Span>& spans) {
+    const Run run = impl_->for_each_match(subject.utf8(), [&](const std::vector<Span>& spans) {
         std::vector<std::string> texts;
         texts.reserve(spans.size());
         for (const Span& s : spans) {
@@ -261,8 +351,9 @@ int RegexObject::execute(std::string_view text) {
             texts.emplace_back(text.substr(from, subject.to_gbk(s.end) - from));
         }
         found.push_back(std::move(texts));
+        return true;
     });
-    if (ok) impl_->matches = std::move(found);
+    if (run == Run::done) impl_->matches = std::move(found);
     return static_cast<int>(impl_->matches.size());
 }
 
@@ -278,19 +369,22 @@ std::string RegexObject::match_text(int i, int k) const {
 
 std::string RegexObject::replace(std::string_view text, std::string_view replacement) {
     if (!impl_->ready_code()) return {};
-    const Subject subject = make_subject(text);
+    const Subject subject(text);
     // The tokens are ASCII below 0x40, which is never a GBK trail byte, so the
     // replacement is read as GBK bytes directly.
     const std::string_view with = replacement;
     const int groups = impl_->group_count();
     std::string out;
+    out.reserve(text.size());
     size_t copied = 0;  // GBK bytes of the text already handled
+    // "$`" or a long replacement at every match could grow the text without bound.
+    const size_t output_limit = output_budget_base + output_budget_per_byte * text.size();
 
     auto piece = [&](PCRE2_SIZE start, PCRE2_SIZE end) {
         const size_t from = subject.to_gbk(start);
         out.append(text.substr(from, subject.to_gbk(end) - from));
     };
-    bool ok = impl_->for_each_match(subject, [&](const std::vector<Span>& spans) {
+    const Run run = impl_->for_each_match(subject.utf8(), [&](const std::vector<Span>& spans) {
         const Span whole = spans[0];
         out.append(text.substr(copied, subject.to_gbk(whole.start) - copied));
         for (size_t i = 0; i < with.size(); ++i) {
@@ -311,7 +405,7 @@ std::string RegexObject::replace(std::string_view text, std::string_view replace
                 piece(0, whole.start);
                 ++i;
             } else if (t == '\'') {
-                piece(whole.end, subject.utf8.size());
+                piece(whole.end, subject.utf8().size());
                 ++i;
             } else if (is_digit(t)) {
                 // Two digits only when that group exists, else one digit and a literal digit.
@@ -328,10 +422,14 @@ std::string RegexObject::replace(std::string_view text, std::string_view replace
             } else {
                 out.push_back('$');
             }
+            if (out.size() > output_limit) return false;
         }
         copied = subject.to_gbk(whole.end);
+        return out.size() <= output_limit;
     });
-    if (!ok) return {};
+    // A pattern that ran out of steps or output leaves the text as it was.
+    if (run == Run::rejected) return {};
+    if (run == Run::runaway) return std::string(text);
     out.append(text.substr(copied));
     return out;
 }
@@ -346,7 +444,8 @@ std::string RegexObject::replace(std::string_view text, std::string_view replace
 bool RegexObject::test(std::string_view text) {
     pcre2_code* re = impl_->ready_code();
     if (!re) return false;
-    const std::string subject = make_subject(text).utf8;
+    const std::string subject = gbk_to_utf8(text);
+    impl_->start_budget(subject);
     int rc = pcre2_match(re, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
                          impl_->match_data, impl_->match_context);
     return rc >= 0;

@@ -8,8 +8,10 @@ namespace qm {
 
 // A regular expression with one current pattern, three flags and the matches
 // of the last execute. Texts are GBK; the engine works on characters.
-// A pattern the engine rejects, or one that exceeds the match limit, behaves
-// as rejected: 0 matches, false, empty texts.
+// A pattern the engine rejects gives 0 matches, false and empty texts. One
+// that runs away (past the match limit, or past the work budget of one call
+// over the whole text) gives 0 matches and false, and replace leaves the text
+// as it was.
 class RegexObject {
 public:
     enum Flag { ignore_case_flag = 1, multiline_flag = 2, global_flag = 4 };

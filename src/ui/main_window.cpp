@@ -256,8 +256,14 @@ void MainWindow::choose_output_directory() {
 
 void MainWindow::save_from_toolbar() {
     ensure_settings_loaded();
+    settings_.take_write_failures();  // only this save's count
     save_settings();
-    messages_.show_message("保存完毕！"_gbk, info_title(), MessageIcon::none, MessageButtons::ok);
+    const WriteFailures failed = settings_.take_write_failures();
+    if (failed.count)
+        messages_.show_message(settings_.save_failed_message(failed), info_title(), MessageIcon::warning,
+                               MessageButtons::ok);
+    else
+        messages_.show_message("保存完毕！"_gbk, info_title(), MessageIcon::none, MessageButtons::ok);
 }
 
 void MainWindow::show_operation_help() {

@@ -138,10 +138,16 @@ TEST(IniSet, RefusesWhatWouldBreakTheFile) {
         {"", "k", "v"},   {"s", "", "v"},      {"s", " ", "v"},   {"s", "a=b", "v"}, {"s", ";k", "v"},
         {"s", "[k", "v"}, {"s\r\n[t]", "k", "v"}, {"s", "k\nx", "v"}, {"s", "k", "v\r\nx=1"},
         {"s", "k", "v\rx"},
+        // A lead byte at the end of a name would take the "]" or "=" after it for its trail.
+        {"s\xCE", "k", "v"}, {"s", "k\xCE", "v"}, {"s", "\xC8\x41\xCE", "v"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ini_set_value("[s]\r\nk=1\r\n", c.section, c.key, c.value), std::nullopt)
             << c.section << "/" << c.key;
+    // A whole character at the end is fine.
+    auto file = ini_set_value("", "s\xC8\x41", "k\xC8\x41", "v");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(ini_find_value(*file, "s\xC8\x41", "k\xC8\x41"), "v");
 }
 
 }  // namespace

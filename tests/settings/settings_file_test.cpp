@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,8 +12,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "window/control_store.h"
+#include "settings/main_window_settings.h"
+#include "settings/network_settings.h"
+#include "support/heap_peak.h"
 #include "text/gbk.h"
+#include "window/control_store.h"
 
 namespace qm {
 namespace {
@@ -245,6 +249,130 @@ TEST_F(SettingsFileTest, NeverReplacesWhatItCannotRead) {
     nowhere.open(utf8_to_gbk((dir_ / "missing" / "主配置文件.ini").string()), g("主窗口"));
     EXPECT_FALSE(nowhere.write_text(g("序号"), "2"));
     EXPECT_EQ(nowhere.read_text(g("序号"), "1"), "1");
+}
+
+TEST_F(SettingsFileTest, AReadOnlyFileIsNotReplacedAndTheSaveSaysSo) {
+    put_file("[主窗口]\r\n序号=1\r\n");
+    const std::string before = slurp(disk_path_);
+    fs::permissions(disk_path_, fs::perms::owner_read | fs::perms::group_read);
+    // Also as the superuser, whom the system would let write.
+    EXPECT_FALSE(settings_.write_text(g("序号"), "2"));
+    EXPECT_FALSE(settings_.write_bool(g("标题打乱"), true));
+    EXPECT_EQ(slurp(disk_path_), before);
+    EXPECT_EQ(fs::status(disk_path_).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(settings_.read_text(g("序号")), "1");
+
+    const WriteFailures failed = settings_.take_write_failures();
+    EXPECT_EQ(failed.count, 2);
+    EXPECT_EQ(failed.reason, g("文件为只读"));
+    const std::string message = settings_.save_failed_message(failed);
+    EXPECT_NE(message.find(settings_.path()), std::string::npos) << gbk_to_utf8(message);
+    EXPECT_EQ(settings_.take_write_failures().count, 0);  // taken
+
+    fs::permissions(disk_path_, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(settings_.write_text(g("序号"), "2"));
+    EXPECT_EQ(settings_.take_write_failures().count, 0);
+    EXPECT_EQ(entries_in_dir(), 1u);
+}
+
+TEST_F(SettingsFileTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    put_file("[主窗口]\r\n序号=1\r\n");
+    // A save killed halfway through writing its new file: the file size
+    // limit kills the child when it writes past it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit limit = {0, 0};
+        ::setrlimit(RLIMIT_CORE, &limit);
+        limit = {64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+        settings_.write_text(g("组合模板"), std::string(1000, 'x'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_EQ(slurp(disk_path_), g("[主窗口]\r\n序号=1\r\n"));
+    ASSERT_GT(entries_in_dir(), 1u);  // its half-written file (and its lock)
+
+    EXPECT_TRUE(settings_.write_text(g("序号"), "2"));
+    EXPECT_EQ(entries_in_dir(), 1u);
+    EXPECT_EQ(file_utf8(), "[主窗口]\r\n序号=2\r\n");
+}
+
+TEST_F(SettingsFileTest, TwoProcessesSavingAtOnceKeepEachOthersKeys) {
+    put_file("[主窗口]\r\n序号=1\r\n");
+    // Both start when the pipe closes, and save key after key.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    constexpr int keys = 60;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            ::close(go[1]);
+            char byte;
+            while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            SettingsFile mine;
+            mine.open(settings_.path(), c == 0 ? g("主窗口") : g("网络"));
+            bool all = true;
+            for (int k = 0; k < keys; ++k) all = mine.write_text(std::string(1, "ab"[c]) + std::to_string(k), "v") && all;
+            ::_exit(all ? 0 : 1);
+        }
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    int lost = 0;
+    for (int c = 0; c < 2; ++c) {
+        settings_.set_section(c == 0 ? g("主窗口") : g("网络"));
+        for (int k = 0; k < keys; ++k) lost += settings_.read_text(std::string(1, "ab"[c]) + std::to_string(k)) != "v";
+    }
+    EXPECT_EQ(lost, 0);
+    settings_.set_section(g("主窗口"));
+    EXPECT_EQ(settings_.read_text(g("序号")), "1");
+    EXPECT_EQ(entries_in_dir(), 1u);
+}
+
+TEST_F(SettingsFileTest, AHugeFileIsParsedOncePerChange) {
+    // 10 MB of blank lines between the sections.
+    std::string text = g("[主窗口]\r\n序号=5\r\n");
+    text.append(10u << 20, '\n');
+    text += g("[网络]\r\n代理=127.0.0.1:1\r\n");
+    std::ofstream(disk_path_, std::ios::binary) << text;
+
+    ControlStore window;
+    apply_main_window_initial_values(window);
+    NetworkSettings network;
+    const int64_t growth = test::peak_heap_growth([&] {
+        load_main_window_settings(settings_, window);
+        network = read_network_settings(settings_);
+    });
+    EXPECT_EQ(window.text(g("编辑框序号")), "5");
+    EXPECT_EQ(network.proxy, "127.0.0.1:1");
+    EXPECT_EQ(settings_.parse_count(), 1);
+    EXPECT_LT(growth, static_cast<int64_t>(2 * text.size()));  // the text read once, nothing per line
+
+    // Changed by another program: read again.
+    std::string changed = text;
+    changed.replace(changed.find(g("序号=5")), g("序号=5").size(), g("序号=77"));
+    std::ofstream(disk_path_, std::ios::binary) << changed;
+    settings_.set_section(g("主窗口"));
+    EXPECT_EQ(settings_.read_text(g("序号")), "77");
+    EXPECT_EQ(settings_.read_text(g("序号")), "77");
+    EXPECT_EQ(settings_.parse_count(), 2);
+    // Changed by this program: what it wrote is what it reads.
+    EXPECT_TRUE(settings_.write_text(g("序号"), "8"));
+    EXPECT_EQ(settings_.read_text(g("序号")), "8");
+    EXPECT_EQ(settings_.read_text(g("宝贝文件"), "none"), "none");
+    EXPECT_EQ(settings_.parse_count(), 3);
 }
 
 TEST_F(SettingsFileTest, WritesThroughASymbolicLink) {

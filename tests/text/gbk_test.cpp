@@ -79,6 +79,22 @@ TEST(Gbk, SameAsConvertingTheWholeTextAtOnce) {
     }
 }
 
+TEST(Gbk, EveryPairOfBytesAsIconvHasIt) {
+    // Each byte above ASCII with each byte after it, alone, before a
+    // character, and before a lone lead byte.
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            for (const char* after : {"", "\xB0\xA1", "\x81"}) {
+                const std::string text = std::string{static_cast<char>(lead), static_cast<char>(trail)} + after;
+                ASSERT_EQ(gbk_to_utf8(text), whole_text_iconv(text, "UTF-8", "GBK", "\xEF\xBF\xBD", false))
+                    << std::hex << lead << " " << trail;
+                const GbkCharacter c = GbkReader().at(text, 0);
+                ASSERT_EQ(std::string(c.utf8, c.utf8_size), gbk_to_utf8(text.substr(0, c.gbk_size)));
+            }
+        }
+    }
+}
+
 TEST(PendingEvents, NoOpUntilInstalled) {
     set_pending_events_hook({});
     EXPECT_FALSE(run_pending_events());

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <random>
+
+#include "support/heap_peak.h"
 #include "text/gbk.h"
+#include "text/text_primitives.h"
 
 namespace qm {
 namespace {
+
+using test::peak_heap_growth;
 
 TEST(RegexObject, ItemIdFromAddress) {
     RegexObject re;
@@ -145,7 +153,7 @@ TEST(RegexObject, ReplacementTokens) {
     EXPECT_EQ(re.replace("好评"_gbk, "$1$1", "(评)"_gbk), "好评评"_gbk);
 }
 
-TEST(RegexObject, RejectedAndRunawayPatternsGiveNothing) {
+TEST(RegexObject, RejectedPatternsGiveNothingAndRunawaysFindNothing) {
     RegexObject re;
     for (const char* bad : {"(", "[a", "a{2,1}", "*", "(?<n>a)(?<n>b)"}) {
         re.set_pattern(bad);
@@ -164,7 +172,7 @@ TEST(RegexObject, RejectedAndRunawayPatternsGiveNothing) {
     EXPECT_EQ(re.execute(runaway), 0);
     EXPECT_EQ(re.match_count(), 0);
     EXPECT_FALSE(re.test(runaway));
-    EXPECT_EQ(re.replace(runaway, "x"), "");
+    EXPECT_EQ(re.replace(runaway, "x"), runaway);  // the user's rule is skipped, the review kept
     // The same pattern on a harmless text still matches.
     EXPECT_EQ(re.execute("aaa"), 1);
 }
@@ -188,6 +196,86 @@ TEST(RegexObject, BytesThatAreNoGbkDoNotBreakIt) {
     EXPECT_EQ(re.replace("\xFF" "b\x80", "[$&]", "\\W"), "[\xFF]b[\x80]");
     EXPECT_EQ(re.execute("\xFF" "b\x80"), 2);
     EXPECT_EQ(re.match_text(2), "\x80");
+}
+
+size_t code_points(std::string_view utf8) {
+    return static_cast<size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Each match of "[\s\S]" over `text` is exactly one character, and together
+// they are the text; replace cuts the same pieces.
+void expect_cut_into_characters(RegexObject& re, const std::string& text) {
+    re.set_pattern("[\\s\\S]");
+    const int n = re.execute(text);
+    std::string joined;
+    std::string marked;
+    for (int i = 1; i <= n; ++i) {
+        const std::string piece = re.match_text(i);
+        ASSERT_EQ(code_points(gbk_to_utf8(piece)), 1u) << testing::PrintToString(text) << " match " << i;
+        joined += piece;
+        marked += "[" + piece + "]";
+    }
+    ASSERT_EQ(joined, text);
+    ASSERT_EQ(re.replace(text, "[$&]"), marked);
+}
+
+TEST(RegexObject, EveryCharacterComesBackAsItsOwnBytes) {
+    // Whatever the bytes (pairs that are no character, lone lead bytes, 0x80
+    // which is a character on its own), every character the engine sees maps
+    // back to exactly the bytes it came from.
+    RegexObject re;
+    for (int lead = 0x80; lead <= 0xFF; ++lead)
+        for (int trail = 0; trail <= 0xFF; ++trail)
+            expect_cut_into_characters(re, std::string{static_cast<char>(lead), static_cast<char>(trail)} + "\xB0\xA1z");
+    // Long texts, where the way back starts from a point kept every few dozen bytes.
+    const std::string pieces[] = {"a", "bc ", "\r\n", "好"_gbk, "评论"_gbk, "\x80", "\xFF", "\xCD/", "\x81"};
+    std::mt19937 random(5);
+    for (int n = 0; n < 200; ++n) {
+        std::string text;
+        for (int i = static_cast<int>(random() % 400); i > 0; --i) text += pieces[random() % std::size(pieces)];
+        expect_cut_into_characters(re, text);
+    }
+}
+
+TEST(RegexObject, TheTextSeenByTheEngineCostsLittleMoreThanItsConversion) {
+    // A huge line must not cost many bytes of memory per byte.
+    std::string chinese;
+    while (chinese.size() < (1u << 20)) chinese += "好评质量不错OK，"_gbk;
+    const std::string ascii(1u << 20, 'a');
+    RegexObject re;
+    re.set_pattern("zzz");
+    ASSERT_EQ(re.execute("zzz"), 1);  // compiled before counting
+    for (const std::string* text : {static_cast<const std::string*>(&chinese), &ascii}) {
+        const int64_t growth = peak_heap_growth([&] { EXPECT_EQ(re.execute(*text), 0); });
+        // The UTF-8 copy itself is up to 1.5 times the text; the offset map adds little.
+        EXPECT_LT(growth, static_cast<int64_t>(2 * text->size())) << text->size();
+    }
+}
+
+TEST(RegexObject, OneCallHasAWorkBudgetOverTheWholeText) {
+    RegexObject re;
+    re.set_pattern("(?:a+)+x|.");
+    // One run of a's costs a few thousand steps, far within the limits of one
+    // match attempt: the rule applies.
+    const std::string run = std::string(12, 'a') + " ";
+    EXPECT_EQ(re.replace(run, "."), std::string(run.size(), '.'));
+    // The same cost at every position of a long review adds up to seconds: the
+    // budget stops it and the review stays as it was.
+    std::string review;
+    while (review.size() < 64 * 1024) review += run;
+    EXPECT_EQ(re.replace(review, "."), review);
+    EXPECT_EQ(re.execute(review), 0);
+
+    // A replacement that would grow a review without bound leaves it too.
+    const std::string text(16 * 1024, 'x');
+    EXPECT_EQ(re.replace(text, "$`", "."), text);
+    // An ordinary rule over a 1 MiB review is applied in full: the budget grows with the text.
+    std::string big;
+    while (big.size() < (1u << 20)) big += "a好b"_gbk;
+    // (Compared as a flag: a failure should not print 2 MiB.)
+    EXPECT_TRUE(re.replace(big, "[$&]", "a", false) == replace_text(big, "a", "[a]"));
+    EXPECT_TRUE(re.replace(big, "[A]", "A") == replace_text(big, "a", "[A]"));
 }
 
 TEST(EscapeLiteral, Table) {

@@ -181,6 +181,23 @@ private slots:
         QVERIFY(replace_controls_enabled(true));
     }
 
+    void a_save_that_fails_says_so_naming_the_file() {
+        QVERIFY(h->show_and_activate());
+        QTest::mouseClick(h->control<QLabel>("超级链接框保存"), Qt::LeftButton);
+        const QByteArray saved = h->settings_bytes();
+        // The user made the file read-only.
+        QVERIFY(QFile::setPermissions(h->settings_path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        h->set_text("编辑框序号", "9");
+        QTest::mouseClick(h->control<QWidget>("图片框保存"), Qt::LeftButton);
+        QCOMPARE(h->messages().messages().size(), 2u);
+        const qm::RecordedMessage& shown = h->messages().messages()[1];
+        QVERIFY(shown.text != "保存完毕！"_gbk);
+        QVERIFY(shown.text.find(qm::to_gbk(h->settings_path())) != std::string::npos);
+        QCOMPARE(shown.icon, qm::MessageIcon::warning);
+        QCOMPARE(h->settings_bytes(), saved);
+        QVERIFY(QFile::setPermissions(h->settings_path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+
     void closing_before_any_activation_keeps_the_saved_settings() {
         QVERIFY(h->show_and_activate());
         h->set_text("编辑框序号", "7");

@@ -1,0 +1,33 @@
+// RegexObject with any pattern, replacement and text (GBK bytes, valid or
+// not): every match is a piece of the text, replacing each match by itself
+// gives the text back, and nothing runs away.
+#include "fuzz_input.h"
+#include "text/regex_object.h"
+
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto f = qm::fuzz::fields(data, size, 4);
+    const std::string_view pattern = f[0], replacement = f[1], text = f[2];
+    const unsigned options = qm::fuzz::option_bits(f[3]);
+
+    qm::RegexObject re;
+    re.set_pattern(pattern, !(options & 1), !(options & 2), !(options & 4));
+    const int count = re.execute(text);
+    QM_FUZZ_CHECK(count >= 0 && count == re.match_count());
+    for (int i = 1; i <= count; ++i) {
+        const std::string whole = re.match_text(i);
+        QM_FUZZ_CHECK(whole.empty() || text.find(whole) != std::string_view::npos);
+        for (int k = 1; k <= re.submatch_count(); ++k) {
+            const std::string group = re.match_text(i, k);
+            QM_FUZZ_CHECK(group.empty() || text.find(group) != std::string_view::npos);
+        }
+    }
+    // Each match put back as it was: the text unchanged, unless the pattern
+    // was rejected (then nothing matched either).
+    const std::string same = re.replace(text, "$&");
+    QM_FUZZ_CHECK(same == text || (same.empty() && count == 0));
+    re.replace(text, replacement);
+    re.test(text);
+    return 0;
+}
