@@ -33,8 +33,6 @@ std::string empty_tmall_review_list();
 // `offset` is the "s" query value (0, 40, 80, ...). search may be null.
 std::string search_page(const Search* search, std::string_view keyword, int offset,
                         const Fixture& fixture);
-// `page_num` is the raw "pageNum" value; "*" or a non-number shows page 1.
-std::string shop_page(const Shop& shop, std::string_view page_num, const Fixture& fixture);
 
 std::string anti_robot_list();
 std::string anti_robot_page();
