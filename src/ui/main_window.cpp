@@ -20,6 +20,7 @@
 #include "ui/help_texts.h"
 #include "ui/picture_box.h"
 #include "ui/qt_text.h"
+#include "ui/shop_window.h"
 #include "ui/spaced_label.h"
 #include "ui/text_dialog.h"
 
@@ -129,7 +130,7 @@ void MainWindow::build_toolbar() {
 void MainWindow::build_step_one() {
     auto* group = place(new QGroupBox(this), u"分组框1"_s, 8, 104, 648, 94);
     add_button(group, u"按钮按关键词"_s, 8, 24, 304, 24);
-    add_button(group, u"按钮按店铺"_s, 328, 24, 304, 24);
+    auto* by_shop = add_button(group, u"按钮按店铺"_s, 328, 24, 304, 24);
     add_label(group, u"标签1"_s, 8, 58, 72, 24);
     add_edit(group, u"编辑框商品ID文件"_s, 80, 58, 360, 24);
     auto* choose_file = add_button(group, u"按钮2"_s, 440, 58, 24, 24);
@@ -138,7 +139,7 @@ void MainWindow::build_step_one() {
     add_edit(group, u"编辑框序号"_s, 520, 58, 32, 24)->raise();
 
     connect(choose_file, &QPushButton::clicked, this, &MainWindow::choose_item_file);
-    // The two harvesting windows come with their own work; the buttons open nothing yet.
+    connect(by_shop, &QPushButton::clicked, this, &MainWindow::open_shop_window);
 }
 
 void MainWindow::build_step_two() {
@@ -200,10 +201,19 @@ void MainWindow::save_settings() { save_main_window_settings(settings_, access_)
 void MainWindow::closeEvent(QCloseEvent* event) {
     ensure_settings_loaded();
     save_settings();
+    if (shop_window_) shop_window_->close();
     // A run still in progress stops at its next check instead of going on
     // behind a window that is gone.
     if (run_ && run_->running() && access_.text("按钮采集"_gbk) != "正在停止.."_gbk) run_->click_start();
     event->accept();
+}
+
+// One shop window: a second press brings the open one to the front.
+void MainWindow::open_shop_window() {
+    if (!shop_window_) shop_window_ = new ShopWindow(settings_, messages_, desktop_, this);
+    shop_window_->show();
+    shop_window_->raise();
+    shop_window_->activateWindow();
 }
 
 void MainWindow::apply_replace_rule() {

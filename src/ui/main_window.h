@@ -10,6 +10,7 @@ class CollectionRun;
 class Desktop;
 class MessageBoxes;
 class SettingsFile;
+class ShopWindow;
 struct TextDialogArgs;
 
 // The main window: the toolbar band and the three steps. Its settings are
@@ -30,6 +31,8 @@ public:
     void ensure_settings_loaded();
     void save_settings();
     bool settings_loaded() const { return loaded_; }
+    // The shop window once it was opened (it is kept when closed).
+    ShopWindow* shop_window() const { return shop_window_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -47,6 +50,7 @@ private:
     void show_operation_help();
     void show_template_reference();
     void start_clicked();
+    void open_shop_window();
 
     SettingsFile& settings_;
     MessageBoxes& messages_;
@@ -54,6 +58,7 @@ private:
     TextDialogArgs& dialog_args_;
     QtWindowAccess access_;
     CollectionRun* run_ = nullptr;
+    ShopWindow* shop_window_ = nullptr;
     bool loaded_ = false;
 };
 
