@@ -39,6 +39,7 @@ TEST_F(ShopPages, ListFilledLateAndPopUpsAreWrittenIntoThePage) {
     const std::string late = get("http://LATE.tmall.com/search.htm?pageNum=*");
     EXPECT_NE(late.find("共搜索到 1 个符合条件的商品"), std::string::npos);
     EXPECT_NE(late.find("setTimeout(fill,300)"), std::string::npos);
+    EXPECT_EQ(late.find("<ul"), std::string::npos);  // the whole list comes late
     EXPECT_NE(late.find("window.open('http://late.tmall.com/popup.htm?by=script'"), std::string::npos);
     EXPECT_NE(late.find("target=\"_blank\""), std::string::npos);
 

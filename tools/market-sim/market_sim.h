@@ -92,7 +92,7 @@ struct Shop {
     std::string host;  // e.g. "shop123.taobao.com", lower case
     int per_page = 20;
     std::vector<std::string> item_ids;
-    int fill_delay_ms = 0;        // the list is filled this long after the page finished; 0: while it loads
+    int fill_delay_ms = 0;        // the list is added this long after the page finished; 0: filled while it loads
     bool popup = false;           // the page asks for a new window, by script and by a link
     bool never_finishes = false;  // the page arrives but never finishes loading
 };

@@ -64,14 +64,15 @@ std::string shop_listing_page(const Shop& shop, std::string_view page_num, const
            " 个符合条件的商品</div>\n";
     out += "<div class=\"pagination\"><span class=\"page-info\">" + std::to_string(page) + "/" +
            std::to_string(pages) + "</span></div>\n";
-    out += "<ul class=\"shop-list\"></ul>\n";
+    // A list filled in late is added whole: until then the page has none.
+    if (shop.fill_delay_ms == 0) out += "<ul class=\"shop-list\"></ul>\n";
     if (shop.popup) {
         // Both ways a page asks for a new window: a script and a link aimed at one.
         out += "<a id=\"ad\" href=\"http://" + shop.host + "/popup.htm?by=link\" target=\"_blank\">广告</a>\n";
     }
 
     // The list is filled in by a script, as the real shop pages do: while the
-    // page loads, or some time after it finished.
+    // page loads, or some time after it finished (list and all).
     out += "<script>(function(){var items=[";
     const size_t first = static_cast<size_t>(page - 1) * per_page;
     const size_t end = std::min(shop.item_ids.size(), first + per_page);
@@ -84,6 +85,7 @@ std::string shop_listing_page(const Shop& shop, std::string_view page_num, const
         out += "[\"" + link + "\",\"" + script_text(id, fixture) + "\"]";
     }
     out += "];function fill(){var ul=document.querySelector('ul.shop-list');"
+           "if(!ul){ul=document.createElement('ul');ul.className='shop-list';document.body.appendChild(ul);}"
            "for(var i=0;i<items.length;i++){var li=document.createElement('li');"
            "var a=document.createElement('a');a.setAttribute('href',items[i][0]);a.textContent=items[i][1];"
            "li.appendChild(a);ul.appendChild(li);}}";
