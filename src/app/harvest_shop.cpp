@@ -18,6 +18,7 @@
 #include "text/gbk.h"
 #include "text/text_primitives.h"
 #include "ui/browser_pane.h"
+#include "ui/qt_capture_timing.h"
 #include "ui/qt_pending_events.h"
 #include "window/control_store.h"
 #include "window/message_box.h"
@@ -112,7 +113,7 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     host.show();
 
     ConsoleMessageBoxes messages;
-    PageCapture capture(*pane, messages);
+    PageCapture capture(*pane, messages, window_capture_timing());
     ShopHarvest harvest({window, messages, capture});
 
     // Ctrl-C arrives as a press of the start button, at the harvest's next

@@ -17,6 +17,7 @@
 #include "harvest/page_document.h"
 #include "text/gbk.h"
 #include "ui/browser_view.h"
+#include "ui/qt_capture_timing.h"
 #include "ui/qt_text.h"
 #include "window/pending_events.h"
 
@@ -190,7 +191,8 @@ BrowserPane::BrowserPane(QWidget& window, const QRect& place, CaptureTiming timi
     shared_->widget = widget_;
     shared_->view = view_;
     if (start_page)
-        first_activation_ = new FirstActivation(window, [this, timing = std::move(timing)] { show_start_page(*this, timing); });
+        first_activation_ = new FirstActivation(
+            window, [this, timing = window_capture_timing(std::move(timing))] { show_start_page(*this, timing); });
 }
 
 BrowserPane::~BrowserPane() {

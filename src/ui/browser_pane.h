@@ -62,7 +62,7 @@ private:
 // Puts a pane named "网页框" into the window at that place; the first pane
 // loads the browser module. The pane refuses every new window, and, with
 // `start_page`, shows the start page when the window is first activated
-// (sent twice, a pause apart).
+// (sent twice, a pause apart; the pause runs window events as they come).
 std::unique_ptr<BrowserPane> create_browser_pane(QWidget& window, const QRect& place, CaptureTiming timing = {},
                                                  bool start_page = true);
 

@@ -11,6 +11,7 @@
 #include "ui/browser_pane.h"
 #include "ui/desktop.h"
 #include "ui/form_widgets.h"
+#include "ui/qt_capture_timing.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,6 +41,7 @@ QRect pane_place(int width, int height) {
 ShopWindow::ShopWindow(SettingsFile& settings, MessageBoxes& messages, Desktop& desktop, QWidget* owner,
                        CaptureTiming timing)
     : QWidget(owner, Qt::Window), settings_(settings), desktop_(desktop), access_(*this) {
+    timing = window_capture_timing(std::move(timing));
     setObjectName(u"店铺窗口"_s);
     resize(kClientWidth, kClientHeight);
     setMinimumSize(520, 240);

@@ -24,6 +24,7 @@ class ShopHarvest;
 class ShopWindow : public QWidget {
     Q_OBJECT
 public:
+    // The timing's sleeps run window events unless it brings a sleep of its own.
     ShopWindow(SettingsFile& settings, MessageBoxes& messages, Desktop& desktop, QWidget* owner,
                CaptureTiming timing = {});
     ~ShopWindow() override;
