@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLibrary>
-#include <QNetworkProxy>
 #include <QTimer>
 #include <QWidget>
 
@@ -34,6 +33,14 @@ struct BrowserPane::Shared {
 };
 
 namespace {
+
+// The proxy for the panes, chosen at start-up; the module hands it to Qt
+// before the engine's profile exists, and the programs need not link Qt's
+// network library for it.
+std::string& panes_proxy() {
+    static std::string proxy;
+    return proxy;
+}
 
 // A script that has not answered by then belongs to a page that hangs.
 constexpr int kScriptLimitMs = 10000;
@@ -158,22 +165,13 @@ void prepare_for_browser_panes() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-void use_proxy_for_browser_panes(const std::string& proxy) {
-    QString address = QString::fromStdString(proxy).trimmed();
-    if (address.startsWith(u"http://"_s, Qt::CaseInsensitive)) address = address.mid(7);
-    const qsizetype colon = address.lastIndexOf(u':');
-    if (colon <= 0) return;
-    bool ok = false;
-    const uint port = address.mid(colon + 1).toUInt(&ok);
-    if (!ok || port == 0 || port > 65535) return;
-    QNetworkProxy::setApplicationProxy(
-        QNetworkProxy(QNetworkProxy::HttpProxy, address.left(colon), static_cast<quint16>(port)));
-}
+void use_proxy_for_browser_panes(const std::string& proxy) { panes_proxy() = proxy; }
 
 BrowserPane::BrowserPane(QWidget& window, const QRect& place, CaptureTiming timing, bool start_page)
     : shared_(std::make_shared<Shared>()) {
     QString why;
-    if (CreateBrowserView create = browser_module(why)) view_ = create(&window);
+    if (CreateBrowserView create = browser_module(why))
+        view_ = create(&window, QString::fromStdString(panes_proxy()));
     if (view_) {
         widget_ = view_->widget();
         view_->set_load_handler([this](bool failed, const QString& reason) {

@@ -20,8 +20,9 @@ class BrowserView;
 // that may load it later.
 void prepare_for_browser_panes();
 // The HTTP proxy ("host:port", the key "代理" of the section "网络") every
-// pane goes through; empty leaves the system's setting. Set at start-up,
-// before the first pane.
+// pane goes through; empty leaves the system's setting. Set at start-up: it
+// becomes Qt's application proxy when the first pane loads the engine,
+// before the engine's profile exists, and cannot change after that.
 void use_proxy_for_browser_panes(const std::string& proxy);
 
 // A harvesting window's browser pane ("网页框"): the web view of the browser

@@ -35,8 +35,11 @@ public:
     virtual int refused_windows() const = 0;
 };
 
-// The module's one entry point: a new view, child of `parent`.
-using CreateBrowserView = BrowserView* (*)(QWidget* parent);
+// The module's one entry point: a new view, child of `parent`. `proxy` is the
+// HTTP proxy ("host:port") every view goes through; the first call gives it
+// to Qt before the engine's profile exists, later calls cannot change it.
+// Empty leaves the system's setting.
+using CreateBrowserView = BrowserView* (*)(QWidget* parent, const QString& proxy);
 inline constexpr char kCreateBrowserView[] = "quillmere_create_browser_view";
 
 }  // namespace qm

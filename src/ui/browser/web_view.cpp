@@ -2,6 +2,7 @@
 // Everything that needs the engine lives here, loaded by the programs at the
 // first browser pane.
 #include <QCoreApplication>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -20,12 +21,26 @@ namespace {
 // The engine answers a load cut short by a newer one with this code.
 constexpr int kAborted = -3;
 
+// The engine reads Qt's application proxy once, when its profile is made.
+void use_proxy(const QString& proxy) {
+    QString address = proxy.trimmed();
+    if (address.startsWith(u"http://"_s, Qt::CaseInsensitive)) address = address.mid(7);
+    const qsizetype colon = address.lastIndexOf(u':');
+    if (colon <= 0) return;
+    bool ok = false;
+    const uint port = address.mid(colon + 1).toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) return;
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, address.left(colon), static_cast<quint16>(port)));
+}
+
 // One profile for every pane of the program: its cookies persist, so a user
 // who signs in to the marketplace in one pane stays signed in; pages are
 // cached in memory only, so a listing page is always fresh from the shop.
-QWebEngineProfile* shared_profile() {
+QWebEngineProfile* shared_profile(const QString& proxy) {
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
+        use_proxy(proxy);
         profile = new QWebEngineProfile(u"quillmere"_s, QCoreApplication::instance());
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     }
@@ -34,8 +49,8 @@ QWebEngineProfile* shared_profile() {
 
 class WebView : public QWebEngineView, public BrowserView {
 public:
-    explicit WebView(QWidget* parent) : QWebEngineView(parent) {
-        setPage(new QWebEnginePage(shared_profile(), this));
+    WebView(QWidget* parent, const QString& proxy) : QWebEngineView(parent) {
+        setPage(new QWebEnginePage(shared_profile(proxy), this));
         connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
             if (ok && handler_) handler_(false, {});
         });
@@ -85,6 +100,6 @@ private:
 
 }  // namespace qm
 
-extern "C" Q_DECL_EXPORT qm::BrowserView* quillmere_create_browser_view(QWidget* parent) {
-    return new qm::WebView(parent);
+extern "C" Q_DECL_EXPORT qm::BrowserView* quillmere_create_browser_view(QWidget* parent, const QString& proxy) {
+    return new qm::WebView(parent, proxy);
 }
