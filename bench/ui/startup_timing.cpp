@@ -30,6 +30,7 @@
 #include "text/gbk.h"
 #include "window/pending_events.h"
 #include "text/regex_object.h"
+#include "ui/browser_pane.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
 #include "ui/qt_message_boxes.h"
@@ -59,6 +60,7 @@ public:
 
 // What the program does up to its first paint, the same steps as its main().
 int child(int argc, char** argv) {
+    qm::prepare_for_browser_panes();
     QApplication app(argc, argv);
     qm::use_window_font();
     qm::install_qt_pending_events_hook();
@@ -72,6 +74,8 @@ int child(int argc, char** argv) {
     qm::QtMessageBoxes messages;
     qm::QtDesktop desktop;
     const qm::NetworkSettings network = qm::read_network_settings(settings);
+    web.set_default_proxy(network.proxy);
+    qm::use_proxy_for_browser_panes(network.proxy);
     qm::MainWindow window(settings, messages, desktop, dialog_args);
     qm::CollectionRun run({window.access(), messages, web, regex, network.request_interval_ms});
     window.set_collection_run(&run);

@@ -1,56 +1,85 @@
-// quillmere-harvest: the item-ID harvests of the harvesting windows without a
-// window, for scripting and servers.
+// quillmere-harvest: the item-ID harvests of the harvesting windows without
+// a window, for scripting and servers.
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "harvest_keyword.h"
+#include "harvest_options.h"
 #include "program_info.h"
+#ifdef QM_HARVEST_SHOP
+#include "harvest_shop.h"
+#endif
 
 namespace {
 
 constexpr int kExitBadArguments = 64;
 
-constexpr const char* kUsage = "usage: quillmere-harvest --keyword [--settings FILE] [--proxy HOST:PORT] | --help | --version\n";
+constexpr const char* kUsage =
+    "usage: quillmere-harvest --keyword|--shop [--settings FILE] [--proxy HOST:PORT]\n"
+    "       quillmere-harvest --help | --version\n"
+    "\n"
+    "  --keyword   harvest the item IDs of the keyword search in the section\n"
+    "              [关键词采] of the settings file into the file named there\n"
+    "  --shop      harvest the item IDs of the shop in the section [店铺采] into\n"
+    "              the file named there (needs the browser module)\n"
+    "  --settings  the settings file (default: the window program's)\n"
+    "  --proxy     the HTTP proxy (default: 代理 of the section [网络])\n"
+    "\n"
+    "Ctrl-C is the stop press: the harvest ends after the entry or page in hand.\n"
+    "\n"
+    "Exit status: 0 after a harvest (also one stopped with Ctrl-C), 1 when the\n"
+    "shop's pages could not be read, 2 when the shop address or the output file\n"
+    "allowed no harvest, 64 for bad arguments.\n";
 
-struct Options {
-    bool keyword = false;
-    bool help = false;
-    std::optional<std::string> settings_path;  // UTF-8
-    std::optional<std::string> proxy;
+enum class Mode { none, help, keyword, shop };
+
+struct Arguments {
+    Mode mode = Mode::none;
+    qm::HarvestOptions options;
 };
 
-std::optional<Options> parse_arguments(int argc, char** argv) {
-    Options options;
+std::optional<Arguments> parse_arguments(int argc, char** argv) {
+    Arguments parsed;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--keyword") {
-            options.keyword = true;
-        } else if (arg == "--help") {
-            options.help = true;
+        if ((arg == "--shop" || arg == "--keyword" || arg == "--help") && parsed.mode == Mode::none) {
+            parsed.mode = arg == "--shop" ? Mode::shop : arg == "--keyword" ? Mode::keyword : Mode::help;
         } else if ((arg == "--settings" || arg == "--proxy") && i + 1 < argc && argv[i + 1][0] != '\0') {
-            (arg == "--settings" ? options.settings_path : options.proxy) = argv[++i];
+            (arg == "--settings" ? parsed.options.settings_path : parsed.options.proxy) = argv[++i];
         } else {
             return std::nullopt;
         }
     }
-    if (!options.keyword && !options.help) return std::nullopt;
-    return options;
+    if (parsed.mode == Mode::none) return std::nullopt;
+    return parsed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qm::answer_version(argc, argv, "quillmere-harvest")) return 0;
-    const std::optional<Options> options = parse_arguments(argc, argv);
-    if (!options) {
+    const std::optional<Arguments> arguments = parse_arguments(argc, argv);
+    if (!arguments) {
         std::cerr << kUsage;
         return kExitBadArguments;
     }
-    if (options->help) {
+    switch (arguments->mode) {
+    case Mode::help:
         std::cout << kUsage;
         return 0;
+    case Mode::keyword:
+        return qm::run_keyword_harvest(arguments->options.settings_path, arguments->options.proxy);
+    case Mode::shop:
+#ifdef QM_HARVEST_SHOP
+        return qm::run_shop_harvest(arguments->options, argc, argv);
+#else
+        std::cerr << "quillmere-harvest: built without the windows, so without --shop\n";
+        return kExitBadArguments;
+#endif
+    case Mode::none:
+        break;
     }
-    return qm::run_keyword_harvest(options->settings_path, options->proxy);
+    return kExitBadArguments;
 }

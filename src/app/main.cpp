@@ -14,6 +14,7 @@
 #include "text/gbk.h"
 #include "window/pending_events.h"
 #include "text/regex_object.h"
+#include "ui/browser_pane.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
 #include "ui/qt_message_boxes.h"
@@ -29,6 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 int main(int argc, char** argv) {
     // Answered before Qt starts, so it works without a display.
     if (qm::answer_version(argc, argv, "quillmere")) return 0;
+    qm::prepare_for_browser_panes();
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"quillmere"_s);
     QApplication::setApplicationVersion(QString::fromUtf8(qm::program_version));
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
 
     const qm::NetworkSettings network = qm::read_network_settings(settings);
     web.set_default_proxy(network.proxy);
+    qm::use_proxy_for_browser_panes(network.proxy);
 
     qm::MainWindow window(settings, messages, desktop, dialog_args);
     qm::CollectionRun run({window.access(), messages, web, regex, network.request_interval_ms});

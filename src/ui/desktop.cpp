@@ -23,6 +23,22 @@ QString QtDesktop::choose_file(QWidget* parent, const QString& preset, const QSt
     return dialog.selectedFiles().first();
 }
 
+QString QtDesktop::choose_save_file(QWidget* parent, const QString& title, const QString& preset,
+                                    const QString& filter) {
+    QFileDialog dialog(parent, title);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The harvest empties the file: the dialog asks before an existing one is chosen.
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(filter);
+    const QFileInfo current(preset);
+    if (!preset.isEmpty()) {
+        if (current.dir().exists()) dialog.setDirectory(current.absolutePath());
+        dialog.selectFile(current.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
 QStringList QtDesktop::choose_files(QWidget* parent, const QString& title, const QString& filter) {
     QFileDialog dialog(parent, title);
     dialog.setFileMode(QFileDialog::ExistingFiles);

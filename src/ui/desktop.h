@@ -16,6 +16,13 @@ public:
     // One existing or new file; empty when cancelled. filter: Qt's ";;" form.
     virtual QString choose_file(QWidget* parent, const QString& preset, const QString& filter,
                                 const QString& default_suffix) = 0;
+    // A file to write to, chosen in a dialog with that title; empty when
+    // cancelled. By default the plain file chooser.
+    virtual QString choose_save_file(QWidget* parent, const QString& title, const QString& preset,
+                                     const QString& filter) {
+        (void)title;
+        return choose_file(parent, preset, filter, {});
+    }
     // Several existing files in the order the chooser gives them; empty when cancelled.
     virtual QStringList choose_files(QWidget* parent, const QString& title, const QString& filter) = 0;
     // A folder; empty when cancelled or when the choice is not a folder.
@@ -28,6 +35,8 @@ class QtDesktop : public Desktop {
 public:
     QString choose_file(QWidget* parent, const QString& preset, const QString& filter,
                         const QString& default_suffix) override;
+    QString choose_save_file(QWidget* parent, const QString& title, const QString& preset,
+                             const QString& filter) override;
     QStringList choose_files(QWidget* parent, const QString& title, const QString& filter) override;
     QString choose_folder(const QString& title, const QString& start) override;
     void open_link(const QString& address) override;

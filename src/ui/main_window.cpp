@@ -22,6 +22,7 @@
 #include "ui/keyword_window.h"
 #include "ui/picture_box.h"
 #include "ui/qt_text.h"
+#include "ui/shop_window.h"
 #include "ui/spaced_label.h"
 #include "ui/text_dialog.h"
 
@@ -155,7 +156,7 @@ void MainWindow::build_toolbar() {
 void MainWindow::build_step_one() {
     auto* group = place(new QGroupBox(this), u"分组框1"_s, 8, 104, 648, 94);
     auto* keyword = add_button(group, u"按钮按关键词"_s, 8, 24, 304, 24);
-    add_button(group, u"按钮按店铺"_s, 328, 24, 304, 24);
+    auto* by_shop = add_button(group, u"按钮按店铺"_s, 328, 24, 304, 24);
     add_label(group, u"标签1"_s, 8, 58, 72, 24);
     add_edit(group, u"编辑框商品ID文件"_s, 80, 58, 360, 24);
     auto* choose_file = add_button(group, u"按钮2"_s, 440, 58, 24, 24);
@@ -165,7 +166,7 @@ void MainWindow::build_step_one() {
 
     connect(choose_file, &QPushButton::clicked, this, &MainWindow::choose_item_file);
     connect(keyword, &QPushButton::clicked, this, &MainWindow::open_keyword_window);
-    // The shop window comes with its own work; its button opens nothing yet.
+    connect(by_shop, &QPushButton::clicked, this, &MainWindow::open_shop_window);
 }
 
 void MainWindow::build_step_two() {
@@ -227,12 +228,21 @@ void MainWindow::save_settings() { save_main_window_settings(settings_, access_)
 void MainWindow::closeEvent(QCloseEvent* event) {
     ensure_settings_loaded();
     save_settings();
+    if (shop_window_) shop_window_->close();
     // A run still in progress stops at its next check instead of going on
     // behind a window that is gone.
     if (run_ && run_->running() && access_.text("按钮采集"_gbk) != "正在停止.."_gbk) run_->click_start();
     // The program ends with this window: the harvesting windows close first, saving theirs.
     if (keyword_window_ && keyword_window_->isVisible()) keyword_window_->close();
     event->accept();
+}
+
+// One shop window: a second press brings the open one to the front.
+void MainWindow::open_shop_window() {
+    if (!shop_window_) shop_window_ = new ShopWindow(settings_, messages_, desktop_, this);
+    shop_window_->show();
+    shop_window_->raise();
+    shop_window_->activateWindow();
 }
 
 void MainWindow::apply_replace_rule() {

@@ -11,6 +11,7 @@ class Desktop;
 class KeywordWindow;
 class MessageBoxes;
 class SettingsFile;
+class ShopWindow;
 struct TextDialogArgs;
 class WebAccess;
 
@@ -36,6 +37,8 @@ public:
     void ensure_settings_loaded();
     void save_settings();
     bool settings_loaded() const { return loaded_; }
+    // The shop window once it was opened (it is kept when closed).
+    ShopWindow* shop_window() const { return shop_window_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -55,6 +58,7 @@ private:
     void show_template_reference();
     void start_clicked();
     void open_keyword_window();
+    void open_shop_window();
 
     SettingsFile& settings_;
     MessageBoxes& messages_;
@@ -64,6 +68,7 @@ private:
     CollectionRun* run_ = nullptr;
     WebAccess* web_ = nullptr;
     KeywordWindow* keyword_window_ = nullptr;
+    ShopWindow* shop_window_ = nullptr;
     bool loaded_ = false;
 };
 

@@ -255,7 +255,12 @@ bool apply(Fixture& fx, Section section, const std::string& key, const std::stri
             s.per_page = static_cast<int>(n);
         } else if (key == "ids") {
             for (auto& w : words(value)) s.item_ids.push_back(w);
-        } else return false;
+        } else if (key == "fill_delay_ms") {
+            if (!to_int(value, n) || n < 0) return false;
+            s.fill_delay_ms = static_cast<int>(n);
+        } else if (key == "popup") s.popup = value == "1" || value == "true";
+        else if (key == "never_finishes") s.never_finishes = value == "1" || value == "true";
+        else return false;
         return true;
     }
     case Section::Fault:

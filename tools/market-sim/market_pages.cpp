@@ -27,13 +27,6 @@ std::string json_text(std::string_view text, std::string_view line_break) {
     return out;
 }
 
-int to_number(std::string_view s, int fallback) {
-    int n = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (ec != std::errc() || p != s.data() + s.size()) return fallback;
-    return n;
-}
-
 }  // namespace
 
 int page_count(size_t entries, int page_size) {
@@ -232,35 +225,6 @@ std::string taobao_review_list(const Item& item, int page_size, int page, std::s
                json_text(r.buyer, " ") + "\",\"nickUrl\":\"\",\"rank\":1,\"vipLevel\":0},\"useful\":0,\"validscore\":1}";
     }
     out += "]})";
-    return out;
-}
-
-std::string shop_page(const Shop& shop, std::string_view page_num, const Fixture& fixture) {
-    const int pages = page_count(shop.item_ids.size(), shop.per_page);
-    const int page = std::max(1, to_number(page_num, 1));
-    std::string out = "<!DOCTYPE html>\n<html><head><meta charset=\"gbk\" /><title>" + shop.host +
-                      " - 全部宝贝</title></head><body>\n";
-    out += "<div class=\"search-result\">共搜索到 " + std::to_string(shop.item_ids.size()) +
-           " 个符合条件的商品</div>\n";
-    out += "<div class=\"pagination\"><span class=\"page-info\">" + std::to_string(page) + "/" +
-           std::to_string(pages) + "</span></div>\n";
-    out += "<ul class=\"shop-list\"></ul>\n";
-    // The list is filled in after load, as the real shop pages do.
-    out += "<script>(function(){var items=[";
-    const size_t first = static_cast<size_t>(page - 1) * shop.per_page;
-    const size_t end = std::min(shop.item_ids.size(), first + shop.per_page);
-    for (size_t i = first; i < end; ++i) {
-        const std::string& id = shop.item_ids[i];
-        // Every other link carries the ID as its last parameter.
-        std::string link = (i % 2 == 0) ? item_link(id, fixture) + "&ns=1"
-                                        : "http://" + sv(kTaobaoItemHost) + "/item.htm?spm=a1z10.3&id=" + id;
-        if (i > first) out += ',';
-        out += "[\"" + link + "\",\"" + json_text(item_title(id, fixture), " ") + "\"]";
-    }
-    out += "];var ul=document.querySelector('ul.shop-list');"
-           "for(var i=0;i<items.length;i++){var li=document.createElement('li');"
-           "var a=document.createElement('a');a.setAttribute('href',items[i][0]);a.textContent=items[i][1];"
-           "li.appendChild(a);ul.appendChild(li);}})();</script>\n</body></html>\n";
     return out;
 }
 

@@ -36,8 +36,6 @@ std::string taobao_review_list(const Item& item, int page_size, int page, std::s
                                std::string_view callback);
 std::string empty_tmall_review_list();
 
-// `page_num` is the raw "pageNum" value; "*" or a non-number shows page 1.
-std::string shop_page(const Shop& shop, std::string_view page_num, const Fixture& fixture);
 
 std::string anti_robot_list();
 std::string anti_robot_page();

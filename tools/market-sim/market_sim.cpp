@@ -12,6 +12,7 @@
 
 #include "market_pages.h"
 #include "search_pages.h"
+#include "shop_pages.h"
 #include "text/gbk.h"
 #include "web/web_access.h"
 
@@ -470,10 +471,11 @@ void MarketSim::Impl::serve(const Target& t, const httplib::Request& req, httpli
             }
         return html(pages::search_page(found, keyword, to_int(q("s"), 0), fixture));
     }
-    if (t.path == "/search.htm") {
-        for (const Shop& shop : fixture.shops)
-            if (lower(shop.host) == t.host) return html(pages::shop_page(shop, q("pageNum"), fixture));
-    }
+    if (serve_shop_page(fixture, t.host, t.path, t.query, res, [this] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return stopping;
+        }))
+        return;
     html("<html><head><title>404 Not Found</title></head><body>页面不存在</body></html>", 404);
 }
 

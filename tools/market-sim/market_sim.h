@@ -102,11 +102,14 @@ struct Search {
 };
 
 // A shop's listing pages http://<host>/search.htm?pageNum=N. The item list is
-// filled in by a script after load, so only a browser sees it.
+// filled in by a script, so only a browser sees it.
 struct Shop {
     std::string host;  // e.g. "shop123.taobao.com", lower case
     int per_page = 20;
     std::vector<std::string> item_ids;
+    int fill_delay_ms = 0;        // the list is added this long after the page finished; 0: filled while it loads
+    bool popup = false;           // the page asks for a new window, by script and by a link
+    bool never_finishes = false;  // the page arrives but never finishes loading
 };
 
 struct Fixture {
@@ -147,6 +150,9 @@ struct Fixture {
 //   host = shop123.taobao.com
 //   per_page = 20
 //   ids = 1001 1002
+//   fill_delay_ms = 300
+//   popup = 1
+//   never_finishes = 1
 //   [fault]
 //   kind = hang
 //   match = s.taobao.com/search

@@ -1,0 +1,128 @@
+#include "harvest_shop.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <iostream>
+
+#include "console.h"
+
+#include "harvest/page_capture.h"
+#include "harvest/shop_harvest.h"
+#include "settings/network_settings.h"
+#include "settings/settings_file.h"
+#include "program_info.h"
+#include "settings/settings_location.h"
+#include "settings/shop_window_settings.h"
+#include "text/gbk.h"
+#include "text/text_primitives.h"
+#include "ui/browser_pane.h"
+#include "ui/qt_capture_timing.h"
+#include "ui/qt_pending_events.h"
+#include "window/control_store.h"
+#include "window/message_box.h"
+#include "window/pending_events.h"
+
+namespace qm {
+
+namespace {
+
+using console::printable;
+using console::to_gbk;
+
+// The shop window without a screen: its title is the progress.
+class ConsoleShopWindow : public ControlStore {
+public:
+    void set_text(std::string_view control, std::string_view value) override {
+        ControlStore::set_text(control, value);
+        if (live_ && control == shop_controls::window()) std::cerr << printable(value) << '\n' << std::flush;
+    }
+    void set_live(bool live) { live_ = live; }
+
+private:
+    bool live_ = false;
+};
+
+class ConsoleMessageBoxes : public MessageBoxes {
+public:
+    MessageAnswer show_message(std::string_view text, std::string_view, MessageIcon, MessageButtons) override {
+        std::string out = printable(text);
+        if (!out.ends_with('\n')) out += '\n';
+        std::cerr << out << std::flush;
+        return MessageAnswer::ok;
+    }
+};
+
+// The engine's notes on its start (no GPU, no display) are not for a console
+// that shows progress; errors still come through.
+void keep_only_errors(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
+    std::cerr << qFormatLogMessage(type, context, message).toStdString() << '\n' << std::flush;
+}
+
+int exit_status(HarvestEnd end) {
+    switch (end) {
+    case HarvestEnd::harvested:
+    case HarvestEnd::cancelled:
+        return 0;
+    case HarvestEnd::bad_address:
+    case HarvestEnd::file_unusable:
+        return 2;
+    case HarvestEnd::none:
+    case HarvestEnd::no_pages:
+        break;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
+    // Never a window on a screen, whatever the environment says.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(keep_only_errors);
+    prepare_for_browser_panes();
+    QApplication app(argc, argv);
+
+    SettingsFile settings;
+    settings.open(options.settings_path ? utf8_to_gbk(*options.settings_path) : to_gbk(program_settings_file()));
+    ConsoleShopWindow window;
+    apply_initial_values(shop_window_form(), window);
+    load_shop_window_settings(settings, window);
+    const NetworkSettings network = read_network_settings(settings);
+    use_proxy_for_browser_panes(options.proxy ? *options.proxy : network.proxy);
+
+    // The pane lives in a window that is shown, but only offscreen: the
+    // engine slows the scripts of pages it thinks nobody sees.
+    QWidget host;
+    host.resize(1024, 768);
+    const std::unique_ptr<BrowserPane> pane = create_browser_pane(host, QRect(0, 0, 1024, 768), {}, false);
+    host.show();
+
+    ConsoleMessageBoxes messages;
+    PageCapture capture(*pane, messages, window_capture_timing());
+    ShopHarvest harvest({window, messages, capture});
+
+    // Ctrl-C arrives as a press of the start button, at the harvest's next
+    // point where window events would be handled.
+    console::catch_interrupts();
+    int presses_delivered = 0;
+    set_pending_events_hook([&] {
+        if (console::interrupt_count() > presses_delivered) {
+            ++presses_delivered;
+            harvest.click_start();
+            return true;
+        }
+        return run_qt_pending_events();
+    });
+    window.set_text(shop_controls::start_button(), "开始采集"_gbk);
+    window.set_live(true);
+    harvest.click_start();
+    window.set_live(false);
+    set_pending_events_hook({});
+    return exit_status(harvest.last_end());
+}
+
+}  // namespace qm

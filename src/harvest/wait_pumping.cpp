@@ -1,0 +1,22 @@
+#include "harvest/wait_pumping.h"
+
+#include <chrono>
+#include <thread>
+
+#include "window/pending_events.h"
+
+namespace qm {
+
+void wait_pumping(const CaptureTiming& timing, int limit_ms, const bool& flag) {
+    // A step of nothing would never use the limit up.
+    const int step = timing.step_ms > 0 ? timing.step_ms : 1;
+    for (int elapsed = 0; elapsed < limit_ms && !flag; elapsed += step) {
+        if (timing.sleep)
+            timing.sleep(step);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(step));
+        run_pending_events();
+    }
+}
+
+}  // namespace qm

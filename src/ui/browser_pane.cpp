@@ -1,0 +1,223 @@
+#include "ui/browser_pane.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLibrary>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+#include "harvest/page_document.h"
+#include "text/gbk.h"
+#include "ui/browser_view.h"
+#include "ui/qt_capture_timing.h"
+#include "ui/qt_text.h"
+#include "window/pending_events.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace qm {
+
+struct BrowserPane::Shared {
+    QPointer<QWidget> widget;  // gone with its window
+    BrowserView* view = nullptr;
+    int last_list = 0;
+
+    BrowserView* alive() const { return widget ? view : nullptr; }
+};
+
+namespace {
+
+// The proxy for the panes, chosen at start-up; the module hands it to Qt
+// before the engine's profile exists, and the programs need not link Qt's
+// network library for it.
+std::string& panes_proxy() {
+    static std::string proxy;
+    return proxy;
+}
+
+// A script that has not answered by then belongs to a page that hangs.
+constexpr int kScriptLimitMs = 10000;
+
+// The module beside the program, else where this build put it.
+CreateBrowserView browser_module(QString& why) {
+    static CreateBrowserView create = nullptr;
+    static QString error;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        QStringList candidates{QDir(QCoreApplication::applicationDirPath()).filePath(u"quillmere_browser"_s)};
+#ifdef QM_BROWSER_MODULE
+        candidates << QString::fromUtf8(QM_BROWSER_MODULE);
+#endif
+        for (const QString& path : candidates) {
+            QLibrary library(path);
+            if (library.load()) create = reinterpret_cast<CreateBrowserView>(library.resolve(kCreateBrowserView));
+            if (create) break;
+            if (error.isEmpty()) error = library.errorString();
+        }
+    }
+    why = error;
+    return create;
+}
+
+// Runs a script in the pane's page and waits for its answer while pending
+// window events run, as a page fetch waits for its worker.
+QVariant run_and_wait(const BrowserPane::Shared& shared, const QString& script) {
+    BrowserView* view = shared.alive();
+    if (!view) return {};
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    view->run_script(script, [answer](const QVariant& result) { *answer = result; });
+    const QDeadlineTimer deadline(kScriptLimitMs);
+    // Wakes the wait below now and then, whatever else happens.
+    QTimer wake;
+    wake.start(10);
+    while (!answer->has_value() && !deadline.hasExpired() && shared.alive()) {
+        if (run_pending_events() || answer->has_value()) continue;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return answer->value_or(QVariant());
+}
+
+QString script_arguments(const QJsonArray& arguments) {
+    return QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact));
+}
+
+// How a property is read in the page: "class" and "style" as the attributes
+// written in the markup, the others as the element's properties; missing
+// ones as empty texts.
+constexpr auto kReadProperty =
+    u"function read(e,n){var v='';if(n==='class'||n==='style')v=e.getAttribute(n);else if(n)v=e[n];"
+    u"return v===null||v===undefined?'':String(v);}";
+
+// The elements of a tag with one property each. The elements are kept in
+// the page under the list's id, so their other properties can be read later;
+// the last few lists are kept.
+QString elements_script(const QString& tag, const QString& property, int id) {
+    return u"(function(a){"_s + QString::fromUtf16(kReadProperty) +
+           u"var found=document.getElementsByTagName(a[0]),kept=[],values=[];"
+           u"for(var i=0;i<found.length;i++){kept.push(found[i]);values.push(read(found[i],a[1]));}"
+           u"var lists=window.quillmereLists||(window.quillmereLists={});lists[a[2]]=kept;delete lists[a[2]-8];"
+           u"return values;})("_s +
+           script_arguments({tag, property, id}) + u")"_s;
+}
+
+QString property_script(int list, int index, const QString& property) {
+    return u"(function(a){"_s + QString::fromUtf16(kReadProperty) +
+           u"var lists=window.quillmereLists,kept=lists&&lists[a[0]],e=kept&&kept[a[1]];"
+           u"return e?read(e,a[2]):'';})("_s +
+           script_arguments({list, index, property}) + u")"_s;
+}
+
+// The document a pane shows, read through scripts in its page.
+class ScriptDocument : public BrowserDocument {
+public:
+    explicit ScriptDocument(std::shared_ptr<BrowserPane::Shared> shared) : shared_(std::move(shared)) {}
+
+    ElementList elements_by_tag(std::string_view tag, std::string_view property) override {
+        ElementList list;
+        list.id = ++shared_->last_list;
+        const QVariant values = run_and_wait(*shared_, elements_script(from_gbk(tag), from_gbk(property), list.id));
+        for (const QVariant& value : values.toList()) list.values.push_back(to_gbk(value.toString()));
+        return list;
+    }
+
+    std::string element_property(int list, int index, std::string_view property) override {
+        return to_gbk(run_and_wait(*shared_, property_script(list, index, from_gbk(property))).toString());
+    }
+
+private:
+    std::shared_ptr<BrowserPane::Shared> shared_;
+};
+
+// Runs an action once, at the window's first activation.
+class FirstActivation : public QObject {
+public:
+    FirstActivation(QWidget& window, std::function<void()> action) : QObject(&window), action_(std::move(action)) {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && action_) {
+            watched->removeEventFilter(this);
+            const std::function<void()> action = std::move(action_);
+            action_ = nullptr;
+            action();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+}  // namespace
+
+void prepare_for_browser_panes() {
+    // The engine shares its drawing contexts with the windows, and must be
+    // told so before the application exists, even when it is loaded later.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void use_proxy_for_browser_panes(const std::string& proxy) { panes_proxy() = proxy; }
+
+BrowserPane::BrowserPane(QWidget& window, const QRect& place, CaptureTiming timing, bool start_page)
+    : shared_(std::make_shared<Shared>()) {
+    QString why;
+    if (CreateBrowserView create = browser_module(why))
+        view_ = create(&window, QString::fromStdString(panes_proxy()));
+    if (view_) {
+        widget_ = view_->widget();
+        view_->set_load_handler([this](bool failed, const QString& reason) {
+            if (listener_) listener_(PageLoad{.failed = failed, .error = to_gbk(reason)});
+        });
+    } else {
+        missing_ = u"浏览器组件无法载入："_s + why;
+        auto* label = new QLabel(missing_, &window);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        widget_ = label;
+    }
+    widget_->setObjectName(u"网页框"_s);
+    widget_->setGeometry(place);
+    shared_->widget = widget_;
+    shared_->view = view_;
+    if (start_page)
+        first_activation_ = new FirstActivation(
+            window, [this, timing = window_capture_timing(std::move(timing))] { show_start_page(*this, timing); });
+}
+
+BrowserPane::~BrowserPane() {
+    delete first_activation_.data();
+    if (shared_->alive()) view_->set_load_handler({});
+}
+
+int BrowserPane::refused_windows() const { return shared_->alive() ? view_->refused_windows() : 0; }
+
+void BrowserPane::navigate(std::string_view address) {
+    if (BrowserView* view = shared_->alive()) {
+        view->navigate(from_gbk(address));
+    } else if (listener_) {
+        listener_(PageLoad{.failed = true, .error = to_gbk(missing_)});
+    }
+}
+
+std::shared_ptr<BrowserDocument> BrowserPane::shown_document() {
+    if (!shared_->alive()) return nullptr;
+    return std::make_shared<ScriptDocument>(shared_);
+}
+
+void BrowserPane::set_load_listener(std::function<void(const PageLoad&)> listener) { listener_ = std::move(listener); }
+
+std::unique_ptr<BrowserPane> create_browser_pane(QWidget& window, const QRect& place, CaptureTiming timing,
+                                                 bool start_page) {
+    return std::unique_ptr<BrowserPane>(new BrowserPane(window, place, std::move(timing), start_page));
+}
+
+}  // namespace qm

@@ -1,0 +1,45 @@
+#pragma once
+
+// The web view of the browser module, a library of its own (quillmere_browser)
+// that holds everything of the browser engine. The programs load it at the
+// first browser pane, so a program that never opens a harvesting window
+// never loads the engine. Only Qt Core and Widgets here.
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class QWidget;
+
+namespace qm {
+
+class BrowserView {
+public:
+    virtual ~BrowserView() = default;
+
+    // The view itself; its parent widget owns it.
+    virtual QWidget* widget() = 0;
+
+    // Sends the view to an address.
+    virtual void navigate(const QString& address) = 0;
+    // Runs a script in the shown page, in a world of its own that the page's
+    // scripts do not see, and calls back with its result: an invalid value
+    // when the script failed or the page went away.
+    virtual void run_script(const QString& script, std::function<void(const QVariant&)> done) = 0;
+    // Told of every finished document (failed false) and of every load that
+    // failed outright, with the engine's reason. Loads cut short by a newer
+    // one are not failures.
+    virtual void set_load_handler(std::function<void(bool failed, const QString& reason)> handler) = 0;
+    // How many requests for a new window the view refused so far.
+    virtual int refused_windows() const = 0;
+};
+
+// The module's one entry point: a new view, child of `parent`. `proxy` is the
+// HTTP proxy ("host:port") every view goes through; the first call gives it
+// to Qt before the engine's profile exists, later calls cannot change it.
+// Empty leaves the system's setting.
+using CreateBrowserView = BrowserView* (*)(QWidget* parent, const QString& proxy);
+inline constexpr char kCreateBrowserView[] = "quillmere_create_browser_view";
+
+}  // namespace qm

@@ -1,0 +1,183 @@
+#include "harvest/page_capture.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_pane.h"
+#include "support/recording_message_boxes.h"
+
+namespace qm {
+namespace {
+
+using test::element;
+using test::FakePage;
+
+constexpr const char* kAddress = "http://shop1.taobao.com/search.htm?pageNum=1";
+
+class Capture : public ::testing::Test {
+protected:
+    test::VirtualClock clock;
+    test::FakePane pane{clock};
+    RecordingMessageBoxes messages;
+    PageCapture capture{pane, messages, clock.timing()};
+    std::function<void()> on_events;  // runs with the window events
+
+    void SetUp() override {
+        capture.current_address = kAddress;
+        set_pending_events_hook([this] {
+            pane.advance();
+            if (on_events) on_events();
+            return false;
+        });
+    }
+    void TearDown() override { set_pending_events_hook({}); }
+
+    FakePage& page() { return pane.pages[kAddress]; }
+    std::vector<std::string> message_texts() const {
+        std::vector<std::string> texts;
+        for (const auto& m : messages.messages()) texts.push_back(gbk_to_utf8(m.text));
+        return texts;
+    }
+    int sends() const { return static_cast<int>(pane.navigations.size()); }
+};
+
+TEST(WaitPumping, OnlyTheSleepsCountAndTheFlagEndsTheWait) {
+    test::VirtualClock clock;
+    const CaptureTiming timing = clock.timing();
+    int events = 0;
+    bool flag = false;
+    set_pending_events_hook([&] {
+        ++events;
+        return false;
+    });
+    wait_pumping(timing, 500, flag);
+    EXPECT_EQ(clock.slept_ms, 500);
+    EXPECT_EQ(events, 50);  // one run of window events after every 10 ms step
+
+    events = 0;
+    set_pending_events_hook([&] {
+        flag = ++events == 3;
+        return false;
+    });
+    wait_pumping(timing, 500, flag);
+    EXPECT_EQ(events, 3);
+    EXPECT_EQ(clock.slept_ms, 530);
+    wait_pumping(timing, 500, flag);  // already set: no sleep at all
+    EXPECT_EQ(clock.slept_ms, 530);
+    set_pending_events_hook({});
+}
+
+TEST_F(Capture, FinishedPageGivesItsElementAfterOnePollAndOneSearch) {
+    page().finishes_after_ms = 300;
+    page().elements = {element("div", {{"className", "header"}}),
+                       element("div", {{"className", "search-result"}, {"innerText", "共搜索到 37 个符合条件的商品"}})};
+    const PageElement found = capture.load_and_find("div", "search-result");
+    EXPECT_EQ(found.index(), 1);
+    EXPECT_EQ(gbk_to_utf8(found.property("innerText")), "共搜索到 37 个符合条件的商品");
+    EXPECT_EQ(sends(), 1);
+    EXPECT_TRUE(messages.messages().empty());
+    // One poll, then a pause after the successful search as well.
+    EXPECT_EQ(clock.slept_ms, 1000);
+    EXPECT_TRUE(capture.page_loaded());
+    EXPECT_FALSE(capture.waiting());
+}
+
+TEST_F(Capture, PageThatNeverFinishesIsSentAgainFromThe51stPollAndTimesOutAfterThe101st) {
+    page().never_finishes = true;
+    page().elements = {element("ul", {{"className", "shop-list"}})};
+    const PageElement found = capture.load_and_find("ul", "shop-list");
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"查询超时！"});
+    EXPECT_EQ(sends(), 1 + 51);
+    EXPECT_EQ(clock.slept_ms, 101 * 500);
+    for (const std::string& sent : pane.navigations) EXPECT_EQ(sent, kAddress);
+}
+
+TEST_F(Capture, AResendThatFinishesEndsTheWait) {
+    page().never_finishes = true;
+    on_events = [&] {
+        // The ninth send again (after the 59th poll) finally brings the page.
+        if (sends() == 10) page().never_finishes = false;
+    };
+    page().elements = {element("ul", {{"className", "shop-list"}})};
+    EXPECT_EQ(capture.load_and_find("ul", "shop-list").index(), 0);
+    EXPECT_TRUE(messages.messages().empty());
+    // The page finished during the 60th poll, which still ends in a send.
+    EXPECT_EQ(sends(), 11);
+}
+
+TEST_F(Capture, ElementAddedByScriptsIsFoundAtALaterAttempt) {
+    page().elements = {element("ul", {{"className", "shop-list"}}, 3200)};
+    const PageElement found = capture.load_and_find("ul", "shop-list");
+    EXPECT_EQ(found.index(), 0);
+    EXPECT_TRUE(messages.messages().empty());
+    // Attempts 500 ms apart after the first poll: at 500, 1000, ... 3500 ms.
+    EXPECT_EQ(clock.slept_ms, 4000);
+}
+
+TEST_F(Capture, ElementThatNeverAppearsTimesOutAfter101Attempts) {
+    page().elements = {element("ul", {{"className", "other"}})};
+    EXPECT_TRUE(capture.load_and_find("ul", "shop-list").empty());
+    EXPECT_EQ(message_texts(), std::vector<std::string>{"查询超时！"});
+    EXPECT_EQ(clock.slept_ms, 500 + 101 * 500);
+    EXPECT_EQ(sends(), 1);
+}
+
+TEST_F(Capture, LoadThatFailsIsReportedAtOnceWithItsReason) {
+    page().fails_with = "net::ERR_PROXY_CONNECTION_FAILED";
+    EXPECT_TRUE(capture.load_and_find("ul", "shop-list").empty());
+    ASSERT_EQ(messages.messages().size(), 1u);
+    const std::string text = gbk_to_utf8(messages.messages()[0].text);
+    EXPECT_EQ(text.rfind("查询超时！\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("net::ERR_PROXY_CONNECTION_FAILED"), std::string::npos);
+    EXPECT_EQ(gbk_to_utf8(messages.messages()[0].title), "信息：");
+    EXPECT_LE(clock.slept_ms, 500);
+    EXPECT_EQ(sends(), 1);
+}
+
+TEST_F(Capture, CancelEndsTheWaitQuietly) {
+    page().never_finishes = true;
+    on_events = [&] {
+        if (clock.now_ms >= 2000) capture.cancel();
+    };
+    EXPECT_TRUE(capture.load_and_find("ul", "shop-list").empty());
+    EXPECT_TRUE(capture.cancelled());
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_LE(clock.slept_ms, 2010);
+
+    // The next capture starts afresh; a cancel between captures changes nothing.
+    on_events = {};
+    capture.cancel();
+    page().never_finishes = false;
+    page().elements = {element("ul", {{"className", "shop-list"}})};
+    EXPECT_EQ(capture.load_and_find("ul", "shop-list").index(), 0);
+    EXPECT_FALSE(capture.cancelled());
+}
+
+TEST_F(Capture, FoundElementReadsItsPropertiesAndTheEmptyElementReadsEmpty) {
+    page().elements = {element("ul", {{"className", "shop-list"}, {"outerHTML", "<ul class=\"shop-list\"></ul>"}})};
+    const PageElement found = capture.load_and_find("ul", "shop-list");
+    EXPECT_EQ(found.property("outerHTML"), "<ul class=\"shop-list\"></ul>");
+    EXPECT_EQ(found.property("noSuchProperty"), "");
+    EXPECT_EQ(PageElement().property("outerHTML"), "");
+}
+
+TEST_F(Capture, TheCaptureStopsListeningWhenItGoes) {
+    EXPECT_TRUE(pane.has_listener());
+    {
+        PageCapture other(pane, messages, clock.timing());
+    }
+    EXPECT_FALSE(pane.has_listener());
+}
+
+TEST(StartPage, IsSentTwiceAPauseApart) {
+    test::VirtualClock clock;
+    test::FakePane pane(clock);
+    set_pending_events_hook([&] { return false; });
+    show_start_page(pane, clock.timing());
+    set_pending_events_hook({});
+    EXPECT_EQ(pane.navigations, (std::vector<std::string>{"http://www.taobao.com/", "http://www.taobao.com/"}));
+    EXPECT_EQ(clock.slept_ms, 500);
+}
+
+}  // namespace
+}  // namespace qm

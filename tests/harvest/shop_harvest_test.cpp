@@ -1,0 +1,375 @@
+#include "harvest/shop_harvest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "collect/file_system.h"
+#include "fake_pane.h"
+#include "harvest/page_capture.h"
+#include "settings/shop_window_settings.h"
+#include "support/recording_message_boxes.h"
+#include "window/control_store.h"
+
+namespace qm {
+namespace {
+
+using test::element;
+using test::FakePage;
+using Strings = std::vector<std::string>;
+
+constexpr const char* kTemplate = "http://shop1.taobao.com/search.htm?pageNum=*";
+
+std::string list_markup(const Strings& ids) {
+    std::string markup = "<ul class=\"shop-list\">";
+    for (const std::string& id : ids)
+        markup += "<li><a href=\"http://item.taobao.com/item.htm?id=" + id + "&amp;ns=1\">x</a></li>";
+    return markup + "</ul>";
+}
+
+std::string page_address(int page) {
+    return "http://shop1.taobao.com/search.htm?pageNum=" + (page == 0 ? std::string("*") : std::to_string(page));
+}
+
+// The IDs of one listing page: "<page>01", "<page>02", ...
+Strings page_ids(int page, int per_page) {
+    Strings ids;
+    for (int i = 1; i <= per_page; ++i) ids.push_back(std::to_string(page * 100 + i));
+    return ids;
+}
+
+// The shop window's controls, with every title it was given.
+class ShopWindowStore : public ControlStore {
+public:
+    Strings titles;  // UTF-8
+    void set_text(std::string_view control, std::string_view value) override {
+        if (control == shop_controls::window()) titles.push_back(gbk_to_utf8(value));
+        ControlStore::set_text(control, value);
+    }
+};
+
+class ShopHarvestTest : public ::testing::Test {
+protected:
+    test::VirtualClock clock;
+    test::FakePane pane{clock};
+    RecordingMessageBoxes messages;
+    ShopWindowStore window;
+    PageCapture capture{pane, messages, clock.timing()};
+    ShopHarvest harvest{{window, messages, capture}};
+    std::function<void()> on_events;
+    std::filesystem::path dir;
+
+    void SetUp() override {
+        apply_initial_values(shop_window_form(), window);
+        window.titles.clear();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::filesystem::temp_directory_path() / (std::string("qm_shop_") + info->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        window.set_text(shop_controls::output_path(), output_path());
+        window.set_text(shop_controls::shop_address(), "http://SHOP1.taobao.com:8080/index.htm");
+        set_pending_events_hook([this] {
+            pane.advance();
+            if (on_events) on_events();
+            return false;
+        });
+    }
+    void TearDown() override {
+        set_pending_events_hook({});
+        std::filesystem::remove_all(dir);
+    }
+
+    std::string output_path() const { return utf8_to_gbk((dir / "店铺商品ID.txt").string()); }
+    std::optional<std::string> output() const { return read_bytes(output_path()); }
+    std::string caption() { return gbk_to_utf8(window.text(shop_controls::start_button())); }
+    Strings message_texts() const {
+        Strings texts;
+        for (const auto& m : messages.messages()) texts.push_back(gbk_to_utf8(m.text));
+        return texts;
+    }
+
+    // A shop of `pages` listing pages of `per_page` items; the page-count
+    // request ("*") shows the first page.
+    void add_shop(int pages, int per_page) {
+        for (int page = 0; page <= pages; ++page) {
+            FakePage& p = pane.pages[page_address(page)];
+            p.finishes_after_ms = 200;
+            p.elements = {
+                element("div", {{"className", "search-result"}, {"innerText", "共搜索到 37 个符合条件的商品"}}),
+                element("span", {{"className", "page-info"},
+                                 {"innerText", std::to_string(std::max(page, 1)) + "/" + std::to_string(pages)}}),
+                element("ul", {{"className", "shop-list"},
+                               {"outerHTML", list_markup(page_ids(std::max(page, 1), per_page))}}),
+            };
+        }
+    }
+    static std::string ids_text(std::initializer_list<int> pages, int per_page) {
+        std::string text;
+        for (int page : pages)
+            for (const std::string& id : page_ids(page, per_page)) text += id + "\r\n";
+        return text;
+    }
+    static std::string closing_message(int count) {
+        return "OK！总采集了 " + std::to_string(count) +
+               " 条宝贝！\r\n\r\n您可以在【主界面-第一步-商品ID文件】选择当前采集数据保存到的文件！";
+    }
+};
+
+TEST_F(ShopHarvestTest, ShopAddressBecomesTheListTemplateOfItsHost) {
+    const struct {
+        const char* typed;
+        const char* address;  // empty: refused
+    } cases[] = {
+        {"http://SHOP1.Taobao.com:8080/path/index.htm", kTemplate},
+        {"https://huayang.tmall.com/", "http://huayang.tmall.com/search.htm?pageNum=*"},
+        {"HTTP://huayang.TMALL.com", "http://huayang.tmall.com/search.htm?pageNum=*"},
+        {"shop1.taobao.com/", kTemplate},
+        {"http://www.example.com/", ""},
+        {"http://taobao.com/", ""},
+        {"http://shop1.taobao.com.example.cn/", ""},
+        {"http://example.com/?from=.taobao.com", ""},
+    };
+    for (const auto& c : cases) {
+        messages.clear();
+        window.set_text(shop_controls::shop_address(), c.typed);
+        const bool accepted = harvest.prepare_shop_address();
+        EXPECT_EQ(accepted, *c.address != '\0') << c.typed;
+        if (accepted) {
+            EXPECT_EQ(capture.current_address, c.address);
+            EXPECT_TRUE(messages.messages().empty());
+        } else {
+            EXPECT_EQ(message_texts(), Strings{"输入店铺地址错误！您的店铺地址要么挂名在tmall.com下要么就是taobao.com"});
+        }
+    }
+    EXPECT_TRUE(pane.navigations.empty());
+}
+
+TEST_F(ShopHarvestTest, CountQueryLoadsTheFirstPageAndShowsTheCount) {
+    add_shop(2, 3);
+    harvest.click_count();
+    EXPECT_EQ(pane.navigations, Strings{page_address(1)});
+    EXPECT_EQ(message_texts(), Strings{"该店有 37 个宝贝！"});
+    EXPECT_EQ(window.titles, (Strings{"正在查询..", "查询完成！"}));
+    EXPECT_FALSE(harvest.busy());
+
+    // Under neither domain: the address message, and the query still ends.
+    messages.clear();
+    window.titles.clear();
+    window.set_text(shop_controls::shop_address(), "http://www.example.com/");
+    harvest.click_count();
+    EXPECT_EQ(message_texts().size(), 1u);
+    EXPECT_EQ(window.titles, (Strings{"正在查询..", "查询完成！"}));
+    EXPECT_EQ(pane.navigations.size(), 1u);
+
+    // No result element: the time-out, then the count message without a number.
+    messages.clear();
+    window.set_text(shop_controls::shop_address(), "http://shop2.taobao.com/");
+    harvest.click_count();
+    EXPECT_EQ(message_texts(), (Strings{"查询超时！", "该店有  个宝贝！"}));
+}
+
+TEST_F(ShopHarvestTest, HarvestReadsEveryListingPageTheIndicatorCounts) {
+    add_shop(12, 3);
+    window.set_text(shop_controls::start_button(), "开始采集"_gbk);
+    Strings captions;
+    on_events = [&] {
+        if (captions.empty() || captions.back() != caption()) captions.push_back(caption());
+    };
+    harvest.click_start();
+
+    Strings expected_sends{page_address(0)};
+    for (int page = 1; page <= 12; ++page) expected_sends.push_back(page_address(page));
+    EXPECT_EQ(pane.navigations, expected_sends);
+    EXPECT_EQ(captions, (Strings{"开始采集", "停止"}));
+    EXPECT_EQ(output(), ids_text({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 3));
+    Strings titles;
+    for (int page = 1; page <= 12; ++page) titles.push_back("已采集 " + std::to_string(page * 3));
+    titles.push_back("按店铺采集宝贝");
+    EXPECT_EQ(window.titles, titles);
+    EXPECT_EQ(message_texts(), Strings{closing_message(36)});
+    EXPECT_EQ(caption(), "开始采集");
+    EXPECT_EQ(capture.current_address, kTemplate);
+    EXPECT_EQ(harvest.last_end(), HarvestEnd::harvested);
+    EXPECT_EQ(harvest.last_count(), 36);
+}
+
+TEST_F(ShopHarvestTest, NoPageIndicatorLeavesTheFileAlone) {
+    add_shop(3, 2);
+    pane.pages[page_address(0)].elements.erase(pane.pages[page_address(0)].elements.begin() + 1);
+    ASSERT_TRUE(write_bytes(output_path(), "kept\r\n"));
+    harvest.click_start();
+    EXPECT_EQ(message_texts(), (Strings{"查询超时！", "查询超时：页数为 0 ！"}));
+    EXPECT_EQ(output(), "kept\r\n");
+    EXPECT_EQ(caption(), "开始采集");
+    EXPECT_EQ(pane.navigations.size(), 1u);
+    EXPECT_EQ(harvest.last_end(), HarvestEnd::no_pages);
+}
+
+TEST_F(ShopHarvestTest, ListingPageThatCannotBeCapturedYieldsNothingAndTheHarvestGoesOn) {
+    add_shop(3, 2);
+    pane.pages[page_address(2)].elements.pop_back();
+    harvest.click_start();
+    EXPECT_EQ(output(), ids_text({1, 3}, 2));
+    EXPECT_EQ(message_texts(), (Strings{"查询超时！", closing_message(4)}));
+}
+
+TEST_F(ShopHarvestTest, ListingPageThatFailsToLoadIsReportedAtOnceAndTheHarvestGoesOn) {
+    add_shop(3, 2);
+    pane.pages[page_address(2)].fails_with = "net::ERR_PROXY_CONNECTION_FAILED";
+    harvest.click_start();
+    EXPECT_EQ(output(), ids_text({1, 3}, 2));
+    const Strings texts = message_texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("net::ERR_PROXY_CONNECTION_FAILED"), std::string::npos);
+    EXPECT_EQ(texts[1], closing_message(4));
+    // Three pages of one poll and one search each; the failed page cost one poll.
+    EXPECT_EQ(clock.slept_ms, 3 * 1000 + 500);
+}
+
+TEST_F(ShopHarvestTest, StopWhileAPageLoadsTakesEffectOnceThatPageIsWritten) {
+    add_shop(5, 2);
+    Strings captions_while_page_2_loads;
+    on_events = [&] {
+        if (pane.navigations.back() != page_address(2)) return;
+        if (captions_while_page_2_loads.empty()) harvest.click_start();
+        captions_while_page_2_loads.push_back(caption());
+    };
+    harvest.click_start();
+    EXPECT_EQ(pane.navigations.size(), 3u);
+    EXPECT_EQ(output(), ids_text({1, 2}, 2));
+    for (const std::string& c : captions_while_page_2_loads) EXPECT_EQ(c, "正在停止..");
+    EXPECT_EQ(message_texts(), Strings{closing_message(4)});
+    EXPECT_EQ(caption(), "开始采集");
+    EXPECT_EQ(window.titles.back(), "按店铺采集宝贝");
+    EXPECT_EQ(harvest.last_end(), HarvestEnd::harvested);
+}
+
+TEST_F(ShopHarvestTest, OutputFileThatCannotBeCreatedIsNamedAndNoPageIsLoaded) {
+    add_shop(2, 2);
+    for (const std::string& path : {utf8_to_gbk((dir / "没有的文件夹" / "ids.txt").string()),
+                                    utf8_to_gbk(dir.string())}) {
+        messages.clear();
+        window.set_text(shop_controls::output_path(), path);
+        harvest.click_start();
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_NE(messages.messages()[0].text.find(path), std::string::npos);
+        EXPECT_TRUE(pane.navigations.empty());
+        EXPECT_EQ(harvest.last_end(), HarvestEnd::file_unusable);
+        EXPECT_EQ(caption(), "开始采集");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "没有的文件夹"));
+}
+
+TEST_F(ShopHarvestTest, CountQueryWhileOneIsUnderWayDoesNothing) {
+    add_shop(3, 2);
+    int presses = 0;
+    on_events = [&] {
+        if (presses++ == 0) {
+            harvest.click_count();
+            harvest.click_start();
+        }
+    };
+    harvest.click_count();
+    EXPECT_EQ(pane.navigations, Strings{page_address(1)});
+    EXPECT_EQ(message_texts(), Strings{"该店有 37 个宝贝！"});
+    EXPECT_EQ(window.titles, (Strings{"正在查询..", "查询完成！"}));
+    EXPECT_FALSE(output());
+
+    // Nor during a harvest's listing pages.
+    messages.clear();
+    presses = 0;
+    on_events = [&] {
+        if (pane.navigations.back() == page_address(2) && presses++ == 0) harvest.click_count();
+    };
+    harvest.click_start();
+    EXPECT_EQ(message_texts(), Strings{closing_message(6)});
+    EXPECT_EQ(pane.navigations.size(), 1u + 4u);
+}
+
+TEST_F(ShopHarvestTest, StartPressedWhileThePageCountIsReadEndsThatHarvestBeforeItsFile) {
+    add_shop(3, 2);
+    pane.pages[page_address(0)].never_finishes = true;
+    ASSERT_TRUE(write_bytes(output_path(), "kept\r\n"));
+    std::string caption_after_press;
+    on_events = [&] {
+        if (clock.now_ms == 1000) {
+            EXPECT_EQ(caption(), "开始采集");  // the page-count step looks idle
+            harvest.click_start();
+            caption_after_press = caption();
+        }
+    };
+    harvest.click_start();
+    EXPECT_EQ(caption_after_press, "正在停止..");
+    EXPECT_EQ(caption(), "开始采集");
+    EXPECT_EQ(output(), "kept\r\n");
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(pane.navigations.size(), 1u);
+    EXPECT_LE(clock.slept_ms, 1010);
+    EXPECT_EQ(harvest.last_end(), HarvestEnd::cancelled);
+
+    // The next press harvests as usual.
+    on_events = {};
+    pane.pages[page_address(0)].never_finishes = false;
+    harvest.click_start();
+    EXPECT_EQ(output(), ids_text({1, 2, 3}, 2));
+}
+
+TEST_F(ShopHarvestTest, StopForAClosingWindowEndsEachKindOfWork) {
+    add_shop(4, 2);
+    // A harvest ends after the page in hand.
+    on_events = [&] {
+        if (pane.navigations.back() == page_address(2)) harvest.stop();
+    };
+    harvest.click_start();
+    EXPECT_EQ(output(), ids_text({1, 2}, 2));
+    // A count query ends quietly.
+    messages.clear();
+    pane.pages[page_address(1)].never_finishes = true;
+    const long long before = clock.now_ms;
+    on_events = [&] {
+        if (clock.now_ms - before == 2000) harvest.stop();  // well before its time-out
+    };
+    harvest.click_count();
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(clock.now_ms - before, 2000);
+    EXPECT_FALSE(harvest.busy());
+}
+
+TEST_F(ShopHarvestTest, AddressHelpShowsTwoExampleShops) {
+    harvest.click_address_help();
+    EXPECT_EQ(message_texts(),
+              Strings{"店铺首页地址，类似 http://huayang.tmall.com/  或  http://shop71000123.taobao.com/"});
+    EXPECT_EQ(messages.messages()[0].buttons, MessageButtons::ok);
+}
+
+TEST(ExtractShopItemIds, TakesTheIdOfEachEntryUpToTheFirstWithout) {
+    const struct {
+        const char* markup;
+        const char* ids;
+        int count;
+    } cases[] = {
+        {"<ul><li><a href=\"http://item.taobao.com/item.htm?id=101&ns=1\">a</a></li>"
+         "<li><a href=\"http://item.taobao.com/item.htm?spm=a1z10&id=102\">b</a></li></ul>",
+         "101\r\n102\r\n", 2},
+        // Markup as a browser writes it back.
+        {"<ul><li><a href=\"http://item.taobao.com/item.htm?id=201&amp;ns=1\">a</a></li></ul>", "201\r\n", 1},
+        // The third entry has no link: the rest of the page is not read.
+        {"<li><a href=\"?id=1&x\">a</a></li><li><a href=\"?id=2\">b</a></li><li>none</li>"
+         "<li><a href=\"?id=4\">d</a></li>",
+         "1\r\n2\r\n", 2},
+        // Tags in capitals count; a tag with attributes does not.
+        {"<LI><A HREF=\"?id=7\">a</A></LI><li class=\"x\"><a href=\"?id=8\">b</a></li>", "7\r\n", 1},
+        // "id=" is taken where it first stands.
+        {"<li><a href=\"?spid=5&id=9\">a</a></li>", "5\r\n", 1},
+        {"<li><a href=\"http://item.taobao.com/\">a</a></li>", "", 0},
+        {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        int count = 10;
+        EXPECT_EQ(extract_shop_item_ids(c.markup, count), c.ids) << c.markup;
+        EXPECT_EQ(count, 10 + c.count) << c.markup;
+    }
+}
+
+}  // namespace
+}  // namespace qm
