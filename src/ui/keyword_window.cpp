@@ -31,11 +31,6 @@ Control* place(Control* control, const QString& name, int left, int top, int wid
     return control;
 }
 
-// ---- The browser pane's place ---------------------------------------------
-// A plain widget stands where the pane goes; the browser pane (start page on
-// the first activation, new windows refused) takes its place here.
-QWidget* make_browser_pane(QWidget* parent) { return new QWidget(parent); }
-// ----------------------------------------------------------------------------
 
 }  // namespace
 
@@ -67,7 +62,8 @@ void KeywordWindow::build() {
     auto* choose = place(new QPushButton(this), u"按钮选择"_s, 396, 44, 88, 24);
     auto* mode2 = place(new QCheckBox(this), u"选择框模式2"_s, 500, 44, 112, 24);
     place(new QCheckBox(this), u"选择框模式2强制"_s, 620, 44, 150, 24);
-    place(make_browser_pane(this), u"网页框"_s, 8, 76, 784, 476);
+    // The start page on the first activation, new windows refused.
+    pane_ = create_browser_pane(*this, QRect(8, 76, 784, 476));
     for (QLabel* label : findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     // Each box is announced by the label before it; the check boxes by their captions.
     label_controls(*this, {

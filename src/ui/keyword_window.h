@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include <QWidget>
 
 #include "harvest/keyword_harvest.h"
+#include "ui/browser_pane.h"
 #include "ui/qt_window_access.h"
 
 namespace qm {
@@ -38,6 +41,8 @@ private:
     Desktop& desktop_;
     QtWindowAccess access_;
     KeywordHarvest harvest_;
+    // Shows the start page only: the harvest reads its pages with fetch_page.
+    std::unique_ptr<BrowserPane> pane_;
 };
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 #include "harvest/page_capture.h"
 #include "harvest/shop_harvest.h"
 #include "settings/shop_window_settings.h"
+#include "ui/accessible_names.h"
 #include "ui/browser_pane.h"
 #include "ui/desktop.h"
 #include "ui/form_widgets.h"
@@ -51,6 +52,8 @@ ShopWindow::ShopWindow(SettingsFile& settings, MessageBoxes& messages, Desktop& 
     auto* choose = place(new QPushButton(this), u"按钮选择"_s, 472, 8, 24, 24);
     place(new QLabel(this), u"标签2"_s, 8, 40, 64, 24);
     place(new QLineEdit(this), u"编辑框店铺地址"_s, 72, 40, 400, 24);
+    // Each box is announced by the label before it.
+    label_controls(*this, {{u"标签1"_s, u"编辑框数据包文件"_s}, {u"标签2"_s, u"编辑框店铺地址"_s}});
     auto* help = place(new QPushButton(this), u"按钮1"_s, 472, 40, 24, 24);
     auto* count = place(new QPushButton(this), u"按钮查询宝贝数"_s, 512, 8, 280, 24);
     auto* start = place(new QPushButton(this), u"按钮开始"_s, 512, 40, 280, 24);

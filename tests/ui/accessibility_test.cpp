@@ -1,5 +1,6 @@
 // Every input control of every window has a name a screen reader can
 // announce, and it is not the title of the group box the control sits in.
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -12,7 +13,9 @@
 #include "input_names.h"
 #include "support/recording_message_boxes.h"
 #include "text/gbk.h"
+#include "ui/browser_pane.h"
 #include "ui/keyword_window.h"
+#include "ui/shop_window.h"
 #include "ui/text_dialog.h"
 #include "window_harness.h"
 
@@ -74,6 +77,16 @@ private slots:
         QCOMPARE(spoken_name(h.window().keyword_window()->findChild<QComboBox*>(u"组合框排序"_s)), u"排序："_s);
     }
 
+    void shop_window() {
+        QTemporaryDir dir;
+        WindowHarness h(dir.path());
+        QVERIFY(h.show_and_activate());
+        QTest::mouseClick(h.control<QPushButton>("按钮按店铺"), Qt::LeftButton);
+        QVERIFY(h.window().shop_window());
+        QVERIFY_ALL_NAMED(*h.window().shop_window());
+        QCOMPARE(spoken_name(h.window().shop_window()->findChild<QLineEdit*>(u"编辑框店铺地址"_s)), u"店铺地址："_s);
+    }
+
     void text_dialog_data() {
         QTest::addColumn<bool>("info_mode");
         QTest::addColumn<QByteArray>("prompt");
@@ -98,5 +111,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(AccessibilityTest)
+int main(int argc, char** argv) {
+    // The keyword window's pane: through a proxy where nothing listens.
+    qm::prepare_for_browser_panes();
+    qm::use_proxy_for_browser_panes("127.0.0.1:9");
+    QApplication app(argc, argv);
+    AccessibilityTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "accessibility_test.moc"

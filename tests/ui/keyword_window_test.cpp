@@ -12,6 +12,7 @@
 #include "collect/file_system.h"
 #include "market_sim.h"
 #include "settings/form.h"
+#include "ui/browser_pane.h"
 #include "ui/keyword_window.h"
 #include "ui/qt_pending_events.h"
 #include "ui/window_font.h"
@@ -225,6 +226,10 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    // The window's pane only shows the start page: through a proxy where
+    // nothing listens, so it never looks for the real marketplace.
+    qm::prepare_for_browser_panes();
+    qm::use_proxy_for_browser_panes("127.0.0.1:9");
     QApplication app(argc, argv);
     qm::use_window_font();
     KeywordWindowTest test;
