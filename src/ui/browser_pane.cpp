@@ -45,14 +45,17 @@ std::string& panes_proxy() {
 // A script that has not answered by then belongs to a page that hangs.
 constexpr int kScriptLimitMs = 10000;
 
-// The module beside the program, else where this build put it.
+// The module beside the program, where the package installs it (lib/quillmere
+// beside bin/), else where this build put it.
 CreateBrowserView browser_module(QString& why) {
     static CreateBrowserView create = nullptr;
     static QString error;
     static bool tried = false;
     if (!tried) {
         tried = true;
-        QStringList candidates{QDir(QCoreApplication::applicationDirPath()).filePath(u"quillmere_browser"_s)};
+        const QDir program_dir(QCoreApplication::applicationDirPath());
+        QStringList candidates{program_dir.filePath(u"quillmere_browser"_s),
+                               program_dir.filePath(u"../lib/quillmere/quillmere_browser"_s)};
 #ifdef QM_BROWSER_MODULE
         candidates << QString::fromUtf8(QM_BROWSER_MODULE);
 #endif

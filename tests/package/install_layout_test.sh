@@ -33,6 +33,11 @@ grep -q '^Categories=.*Network;' "$entry" || fail "not in the network category"
 icon=$stage/usr/share/icons/hicolor/scalable/apps/quillmere.svg
 [ -f "$icon" ] && grep -q '<svg' "$icon" || fail "no SVG icon"
 
+# The browser module, where the window programs look for it.
+if printf '%s\n' "${programs[@]}" | grep -qx quillmere; then
+  [ -f "$stage/usr/lib/quillmere/quillmere_browser.so" ] || fail "no browser module in usr/lib/quillmere"
+fi
+
 data=$stage/usr/share/quillmere
 [ -f "$data/demo_fixture.txt" ] && [ -f "$data/demo_items.txt" ] || fail "no demo files in usr/share/quillmere"
 
