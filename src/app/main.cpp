@@ -15,6 +15,7 @@
 #include "window/pending_events.h"
 #include "text/regex_object.h"
 #include "ui/browser_pane.h"
+#include "ui/cookie_bridge.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
 #include "ui/qt_message_boxes.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     const qm::NetworkSettings network = qm::read_network_settings(settings);
     web.set_default_proxy(network.proxy);
     qm::use_proxy_for_browser_panes(network.proxy);
+    qm::share_cookies_with_browser_panes(web);
 
     qm::MainWindow window(settings, messages, desktop, dialog_args);
     qm::CollectionRun run({window.access(), messages, web, regex, network.request_interval_ms});

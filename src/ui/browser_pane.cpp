@@ -16,6 +16,7 @@
 #include "harvest/page_document.h"
 #include "text/gbk.h"
 #include "ui/browser_view.h"
+#include "ui/cookie_bridge.h"
 #include "ui/qt_capture_timing.h"
 #include "ui/qt_text.h"
 #include "window/pending_events.h"
@@ -62,7 +63,13 @@ CreateBrowserView browser_module(QString& why) {
         for (const QString& path : candidates) {
             QLibrary library(path);
             if (library.load()) create = reinterpret_cast<CreateBrowserView>(library.resolve(kCreateBrowserView));
-            if (create) break;
+            if (create) {
+                // The engine's cookie store joins the program's own.
+                if (auto cookies = reinterpret_cast<BrowserCookieStore>(library.resolve(kBrowserCookieStore)))
+                    if (BrowserCookies* store = cookies(QString::fromStdString(panes_proxy())))
+                        bridge_browser_cookies(*store);
+                break;
+            }
             if (error.isEmpty()) error = library.errorString();
         }
     }

@@ -5,6 +5,7 @@
 // first browser pane, so a program that never opens a harvesting window
 // never loads the engine. Only Qt Core and Widgets here.
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -35,11 +36,35 @@ public:
     virtual int refused_windows() const = 0;
 };
 
-// The module's one entry point: a new view, child of `parent`. `proxy` is the
+// A cookie as it crosses between the engine's store and the program's.
+struct BrowserCookie {
+    QByteArray name, value;
+    QString domain;       // without a leading dot
+    bool subdomains = false;
+    QString path = QStringLiteral("/");
+    bool secure = false;
+    bool http_only = false;
+    qint64 expires = 0;   // seconds since the epoch; 0: a session cookie
+};
+
+// The engine's cookie store, the one every view shares.
+class BrowserCookies {
+public:
+    virtual ~BrowserCookies() = default;
+    virtual void set_cookie(const BrowserCookie& cookie) = 0;
+    virtual void delete_cookie(const BrowserCookie& cookie) = 0;
+    // Told of every cookie the engine's pages set (removed false) or drop.
+    virtual void set_listener(std::function<void(const BrowserCookie&, bool removed)> listener) = 0;
+};
+
+// The module's entry points: the engine's cookie store (made with the
+// profile, so call it first when both are wanted), and a new view, child of `parent`. `proxy` is the
 // HTTP proxy ("host:port") every view goes through; the first call gives it
 // to Qt before the engine's profile exists, later calls cannot change it.
 // Empty leaves the system's setting.
 using CreateBrowserView = BrowserView* (*)(QWidget* parent, const QString& proxy);
 inline constexpr char kCreateBrowserView[] = "quillmere_create_browser_view";
+using BrowserCookieStore = BrowserCookies* (*)(const QString& proxy);
+inline constexpr char kBrowserCookieStore[] = "quillmere_browser_cookies";
 
 }  // namespace qm

@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QNetworkProxy>
 #include <QPointer>
+#include <QDateTime>
+#include <QNetworkCookie>
+#include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -96,9 +99,71 @@ private:
     int refused_ = 0;
 };
 
+QNetworkCookie to_network_cookie(const BrowserCookie& c) {
+    QNetworkCookie cookie(c.name, c.value);
+    // A leading dot is what makes a cookie go to the subdomains too.
+    cookie.setDomain(c.subdomains ? u"."_s + c.domain : c.domain);
+    cookie.setPath(c.path);
+    cookie.setSecure(c.secure);
+    cookie.setHttpOnly(c.http_only);
+    if (c.expires > 0) cookie.setExpirationDate(QDateTime::fromSecsSinceEpoch(c.expires));
+    return cookie;
+}
+
+BrowserCookie from_network_cookie(const QNetworkCookie& cookie) {
+    BrowserCookie c;
+    c.name = cookie.name();
+    c.value = cookie.value();
+    c.domain = cookie.domain();
+    c.subdomains = c.domain.startsWith(u'.');
+    if (c.subdomains) c.domain = c.domain.mid(1);
+    c.path = cookie.path().isEmpty() ? u"/"_s : cookie.path();
+    c.secure = cookie.isSecure();
+    c.http_only = cookie.isHttpOnly();
+    c.expires = cookie.isSessionCookie() ? 0 : cookie.expirationDate().toSecsSinceEpoch();
+    return c;
+}
+
+QUrl origin_of(const BrowserCookie& c) {
+    return QUrl((c.secure ? u"https://"_s : u"http://"_s) + c.domain + c.path);
+}
+
+class EngineCookies : public QObject, public BrowserCookies {
+public:
+    explicit EngineCookies(QWebEngineCookieStore* store) : QObject(store), store_(store) {
+        // The cookies the profile kept from earlier runs are told as added too.
+        QMetaObject::invokeMethod(this, [this] { store_->loadAllCookies(); }, Qt::QueuedConnection);
+        connect(store_, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie& cookie) {
+            if (listener_) listener_(from_network_cookie(cookie), false);
+        });
+        connect(store_, &QWebEngineCookieStore::cookieRemoved, this, [this](const QNetworkCookie& cookie) {
+            if (listener_) listener_(from_network_cookie(cookie), true);
+        });
+    }
+    void set_cookie(const BrowserCookie& cookie) override {
+        store_->setCookie(to_network_cookie(cookie), origin_of(cookie));
+    }
+    void delete_cookie(const BrowserCookie& cookie) override {
+        store_->deleteCookie(to_network_cookie(cookie), origin_of(cookie));
+    }
+    void set_listener(std::function<void(const BrowserCookie&, bool)> listener) override {
+        listener_ = std::move(listener);
+    }
+
+private:
+    QWebEngineCookieStore* store_;
+    std::function<void(const BrowserCookie&, bool)> listener_;
+};
+
 }  // namespace
 
 }  // namespace qm
+
+extern "C" Q_DECL_EXPORT qm::BrowserCookies* quillmere_browser_cookies(const QString& proxy) {
+    static QPointer<qm::EngineCookies> cookies;
+    if (!cookies) cookies = new qm::EngineCookies(qm::shared_profile(proxy)->cookieStore());
+    return cookies.data();
+}
 
 extern "C" Q_DECL_EXPORT qm::BrowserView* quillmere_create_browser_view(QWidget* parent, const QString& proxy) {
     return new qm::WebView(parent, proxy);
