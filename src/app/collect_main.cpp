@@ -246,6 +246,7 @@ int main(int argc, char** argv) {
         std::cerr << "商品ID文件：" << (list.empty() ? std::string("（未设置）") : printable(list)) << '\n';
         return kExitNoInput;
     }
+    if (run.last_summary().items_stopped_by_verification > 0) std::cerr << qm::console::kSignInHint << '\n';
     if (options->demo) {
         std::cerr << "演示结果已写入：" << demo_output.string() << '\n';
     } else {

@@ -41,6 +41,11 @@ private:
 // store; says once on standard error when some of it could not be read.
 void load_sign_in(WebAccess& web, const std::filesystem::path& cookie_file);
 
+// What a headless run adds when the marketplace's check stopped it: the
+// window program lets the user sign in once, and later runs pass (UTF-8).
+inline constexpr const char* kSignInHint =
+    "提示：在窗口程序中点“登录淘宝”登录一次，以后的采集（也包括本程序）即可带着登录状态通过验证。";
+
 // From now on the first Ctrl-C only counts (the program stops its work at
 // its next point where window events would run); the second ends it at once.
 void catch_interrupts();

@@ -98,6 +98,7 @@ int run_keyword_harvest(const std::optional<std::string>& settings_path, const s
     save_cookie_file(web, cookie_file, std::time(nullptr));
     const HarvestSummary& summary = harvest.last_summary();
     if (!summary.file_created) return kExitNoOutputFile;
+    if (summary.verification_page > 0) std::cerr << console::kSignInHint << '\n';
     std::cerr << "商品ID文件：" << console::printable(summary.path) << '\n';
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "ui/qt_pending_events.h"
 #include "ui/qt_text.h"
 #include "ui/text_dialog.h"
+#include "ui/verification_window.h"
 #include "ui/window_font.h"
 #include "web/cookie_jar.h"
 #include "web/web_access.h"
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
     qm::CollectionRun run({window.access(), messages, web, regex, network.request_interval_ms});
     window.set_collection_run(&run);
     window.set_web_access(web);
+    // A check of the marketplace during a run or a harvest waits for the user there.
+    auto* verification = new qm::VerificationWindow(&window);
+    run.set_verification_prompt(verification);
+    window.set_verification_prompt(verification);
     window.show();
     if (damaged_cookies > 0)
         messages.show_message(qm::damaged_cookie_file_message(cookie_path, damaged_cookies),

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <string>
@@ -43,6 +44,9 @@ public:
     int refused_windows() const;
 
     void navigate(std::string_view address) override;
+    // Runs a script in the shown page and gives its result, waiting while
+    // window events run; an invalid value without a page.
+    QVariant run_script(const QString& script);
     std::shared_ptr<BrowserDocument> shown_document() override;
     void set_load_listener(std::function<void(const PageLoad&)> listener) override;
 

@@ -28,6 +28,7 @@ public:
     // The window as the core sees it (controls by objectName).
     WindowAccess& access() { return access_; }
     KeywordHarvest& harvest() { return harvest_; }
+    void set_verification_prompt(VerificationPrompt* prompt) { harvest_.set_verification_prompt(prompt); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -289,7 +289,10 @@ void MainWindow::show_template_reference() {
 // One keyword window at most: a second press brings the open one to the front.
 void MainWindow::open_keyword_window() {
     if (!web_) return;
-    if (!keyword_window_) keyword_window_ = new KeywordWindow(settings_, messages_, desktop_, *web_, this);
+    if (!keyword_window_) {
+        keyword_window_ = new KeywordWindow(settings_, messages_, desktop_, *web_, this);
+        keyword_window_->set_verification_prompt(verification_);
+    }
     keyword_window_->show();
     keyword_window_->raise();
     keyword_window_->activateWindow();

@@ -10,6 +10,7 @@ class CollectionRun;
 class Desktop;
 class KeywordWindow;
 class MessageBoxes;
+class VerificationPrompt;
 class SettingsFile;
 class ShopWindow;
 struct TextDialogArgs;
@@ -30,6 +31,8 @@ public:
     void set_collection_run(CollectionRun* run) { run_ = run; }
     // The page fetcher of the keyword window; set before that window opens.
     void set_web_access(WebAccess& web) { web_ = &web; }
+    // Where a harvest started here lets the user pass the marketplace's check.
+    void set_verification_prompt(VerificationPrompt* prompt) { verification_ = prompt; }
     // The keyword window once it was opened, else null.
     KeywordWindow* keyword_window() const { return keyword_window_; }
 
@@ -68,6 +71,7 @@ private:
     CollectionRun* run_ = nullptr;
     WebAccess* web_ = nullptr;
     KeywordWindow* keyword_window_ = nullptr;
+    VerificationPrompt* verification_ = nullptr;
     ShopWindow* shop_window_ = nullptr;
     bool loaded_ = false;
 };

@@ -234,6 +234,26 @@ TEST(CollectProgram, TheSignInOfTheCookieFileGoesWithTheRequests) {
     EXPECT_NE(slurp(h.dir() / "quillmere-cookies.txt").find("cookie2\tsigned"), std::string::npos);
 }
 
+// Headless, the check ends the item as before, and the run says how to get past it next time.
+TEST(CollectProgram, AnItemStoppedByTheCheckPointsToSigningIn) {
+    sim::Fixture f;
+    f.items.push_back(item("50000051", sim::Market::Taobao, "被拦截", 30));
+    sim::Fault check;
+    check.kind = sim::FaultKind::Verify;
+    check.where = sim::FaultWhere::ReviewList;
+    check.after = 1;
+    f.items.back().faults.push_back(check);
+    SimHarness h(std::move(f));
+    h.write_items("50000051\n");
+    const std::string settings_path = write_settings(h, h.sim().proxy());
+    const auto out = h.dir() / "stdout.txt";
+    const auto err = h.dir() / "stderr.txt";
+    EXPECT_EQ(run_program("--settings " + settings_path, out, err), 3);
+    const std::string said = slurp(err);
+    EXPECT_NE(said.find("1 个商品被淘宝的安全验证中止采集"), std::string::npos) << said;
+    EXPECT_NE(said.find("“登录淘宝”登录一次"), std::string::npos) << said;
+}
+
 TEST(CollectProgram, HelpListsTheExitStatuses) {
     const auto dir = std::filesystem::temp_directory_path();
     EXPECT_EQ(run_program("--help", dir / "qm_help_out.txt", dir / "qm_help_err.txt"), 0);
