@@ -189,6 +189,23 @@ private slots:
         }
     }
 
+    void a_stop_press_while_waiting_ends_the_wait_and_the_run() {
+        sim->clear_log();
+        window.set_text(qm::controls::start_index(), "1");
+        std::string caption_while_waiting;
+        while_waiting([&] {
+            if (!verification->isVisible()) return false;
+            caption_while_waiting = qm::gbk_to_utf8(window.text(qm::controls::start_button()));
+            run->click_start();  // the start button pressed again
+            return true;
+        });
+        run->click_start();
+        QCOMPARE(QString::fromStdString(caption_while_waiting), u"等待验证.."_s);
+        QCOMPARE(review_pages(), std::vector<std::string>{"1"});
+        QVERIFY(!verification->isVisible());
+        QCOMPARE(QString::fromStdString(qm::gbk_to_utf8(window.text(qm::controls::start_button()))), u"开始采集"_s);
+    }
+
     void cleanupTestCase() {
         run.reset();
         owner.reset();
