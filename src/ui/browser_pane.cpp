@@ -218,6 +218,8 @@ void BrowserPane::navigate(std::string_view address) {
     }
 }
 
+QVariant BrowserPane::run_script(const QString& script) { return run_and_wait(*shared_, script); }
+
 std::shared_ptr<BrowserDocument> BrowserPane::shown_document() {
     if (!shared_->alive()) return nullptr;
     return std::make_shared<ScriptDocument>(shared_);

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <string>
@@ -44,6 +45,9 @@ public:
 
     void navigate(std::string_view address) override;
     std::shared_ptr<BrowserDocument> shown_document() override;
+    // Runs a script in the shown page and waits for its result while window
+    // events run; invalid when it failed or there is no page.
+    QVariant run_script(const QString& script);
     void set_load_listener(std::function<void(const PageLoad&)> listener) override;
 
     struct Shared;
