@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     web.set_default_proxy(network.proxy);
     qm::use_proxy_for_browser_panes(network.proxy);
     qm::share_cookies_with_browser_panes(web);
+    qm::keep_shared_cookies_in(cookie_path);
 
     qm::MainWindow window(settings, messages, desktop, dialog_args);
     qm::CollectionRun run({window.access(), messages, web, regex, network.request_interval_ms});

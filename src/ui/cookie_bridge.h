@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -18,6 +19,9 @@ class CookieBridge : public QObject {
 public:
     CookieBridge(WebAccess& web, BrowserCookies& engine, QObject* parent);
 
+    // Drops the marketplace's cookies from both stores.
+    void sign_out();
+
 private:
     void push_from_web();
 
@@ -27,8 +31,24 @@ private:
     std::set<std::string> shared_;
 };
 
+// Tells the windows that the shared store may have changed: a fetch that set
+// cookies, a cookie a pane gained or dropped, a sign-out.
+class SharedCookiesSignal : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void changed();
+};
+SharedCookiesSignal& shared_cookies_signal();
+
 // The program's request store to share with the panes, set at start-up.
 void share_cookies_with_browser_panes(WebAccess& web);
+// The file the store's lasting cookies are kept in; a sign-out rewrites it at once.
+void keep_shared_cookies_in(const std::filesystem::path& cookie_file);
+// The marketplace's cookies dropped from the requests' store, the engine's
+// (once a pane loaded it) and the cookie file.
+void sign_out_of_marketplace();
 // Called by the pane code once the module is loaded.
 void bridge_browser_cookies(BrowserCookies& engine);
 

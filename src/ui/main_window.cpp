@@ -14,8 +14,11 @@
 #include "settings/main_window_settings.h"
 #include "window/message_box.h"
 #include "settings/settings_file.h"
+#include "settings/sign_in_window_settings.h"
 #include "text/gbk.h"
+#include "web/web_access.h"
 #include "ui/accessible_names.h"
+#include "ui/cookie_bridge.h"
 #include "ui/desktop.h"
 #include "ui/form_widgets.h"
 #include "ui/help_texts.h"
@@ -23,6 +26,7 @@
 #include "ui/picture_box.h"
 #include "ui/qt_text.h"
 #include "ui/shop_window.h"
+#include "ui/sign_in_window.h"
 #include "ui/spaced_label.h"
 #include "ui/text_dialog.h"
 
@@ -147,6 +151,14 @@ void MainWindow::build_toolbar() {
     auto* banner = place(new PictureBox(u":/pictures/banner.svg"_s, this), u"图片框官网"_s, 320, 0, 344, 90);
     connect(banner, &PictureBox::pressed, this,
             [this] { desktop_.open_link(QString::fromUtf8(links::home_page)); });
+    // The sign-in entry and its status lie over the banner's right end, so
+    // the three steps below keep their places.
+    auto* sign_in = place(new PictureBox(u":/pictures/sign_in.svg"_s, this), u"图片框登录"_s, 576, 0, 88, 72);
+    auto* sign_in_link = place(new LinkLabel(QString(), QString(), sign_in), u"超级链接框登录"_s, 0, 50, 88, 20);
+    connect(sign_in, &PictureBox::pressed, this, &MainWindow::open_sign_in_window);
+    connect(sign_in_link, &LinkLabel::pressed, this, &MainWindow::open_sign_in_window);
+    add_label(this, u"标签登录状态"_s, 568, 70, 96, 20)->setAlignment(Qt::AlignCenter);
+    connect(&shared_cookies_signal(), &SharedCookiesSignal::changed, this, &MainWindow::show_sign_in_status);
 
     auto* line = place(new QFrame(this), u"标签10"_s, 0, 91, kClientWidth, 2);
     line->setFrameShape(QFrame::HLine);
@@ -284,6 +296,24 @@ void MainWindow::show_template_reference() {
     std::string unused;
     show_text_dialog(dialog_args_, messages_, desktop_, unused, this, "模板里引用评论项目，下面是可引用项目说明："_gbk,
                      {}, template_reference_text(), {}, 0, 0, 0, true, false, 0, false);
+}
+
+// One sign-in window: a second press brings the open one to the front.
+void MainWindow::open_sign_in_window() {
+    if (!web_) return;
+    if (!sign_in_window_)
+        sign_in_window_ = sign_in_address_.isEmpty() ? new SignInWindow(*web_, this)
+                                                     : new SignInWindow(*web_, this, sign_in_address_);
+    sign_in_window_->show();
+    sign_in_window_->raise();
+    sign_in_window_->activateWindow();
+}
+
+void MainWindow::show_sign_in_status() {
+    auto* status = findChild<QLabel*>(u"标签登录状态"_s);
+    const QString text = web_ ? from_gbk(sign_in_status(web_->cookies())) : QString();
+    status->setText(text);
+    status->setToolTip(text);
 }
 
 // One keyword window at most: a second press brings the open one to the front.

@@ -13,6 +13,7 @@ class MessageBoxes;
 class VerificationPrompt;
 class SettingsFile;
 class ShopWindow;
+class SignInWindow;
 struct TextDialogArgs;
 class WebAccess;
 
@@ -30,7 +31,10 @@ public:
     // The run the start button drives; set once the run exists.
     void set_collection_run(CollectionRun* run) { run_ = run; }
     // The page fetcher of the keyword window; set before that window opens.
-    void set_web_access(WebAccess& web) { web_ = &web; }
+    void set_web_access(WebAccess& web) {
+        web_ = &web;
+        show_sign_in_status();
+    }
     // Where a harvest started here lets the user pass the marketplace's check.
     void set_verification_prompt(VerificationPrompt* prompt) { verification_ = prompt; }
     // The keyword window once it was opened, else null.
@@ -42,6 +46,10 @@ public:
     bool settings_loaded() const { return loaded_; }
     // The shop window once it was opened (it is kept when closed).
     ShopWindow* shop_window() const { return shop_window_; }
+    // The sign-in window once it was opened, else null.
+    SignInWindow* sign_in_window() const { return sign_in_window_; }
+    // Where the sign-in window goes; tests give the simulated marketplace's plain-HTTP one.
+    void set_sign_in_address(const QString& address) { sign_in_address_ = address; }
 
 protected:
     bool event(QEvent* event) override;
@@ -62,6 +70,8 @@ private:
     void start_clicked();
     void open_keyword_window();
     void open_shop_window();
+    void open_sign_in_window();
+    void show_sign_in_status();
 
     SettingsFile& settings_;
     MessageBoxes& messages_;
@@ -73,6 +83,8 @@ private:
     KeywordWindow* keyword_window_ = nullptr;
     VerificationPrompt* verification_ = nullptr;
     ShopWindow* shop_window_ = nullptr;
+    SignInWindow* sign_in_window_ = nullptr;
+    QString sign_in_address_;
     bool loaded_ = false;
 };
 

@@ -196,6 +196,7 @@ bool apply(Fixture& fx, Section section, const std::string& key, const std::stri
     switch (section) {
     case Section::Top:
         if (key == "page_size" && to_int(value, n) && n > 0) { fx.page_size = static_cast<int>(n); return true; }
+        if (key == "signed_in_only") { fx.signed_in_only = value == "1" || value == "true"; return true; }
         return false;
     case Section::Item: {
         Item& item = fx.items.back();

@@ -13,6 +13,7 @@
 #include "market_pages.h"
 #include "search_pages.h"
 #include "shop_pages.h"
+#include "sign_in_pages.h"
 #include "text/gbk.h"
 #include "web/web_access.h"
 
@@ -346,6 +347,10 @@ void MarketSim::Impl::serve(const Target& t, const httplib::Request& req, httpli
     if (const Fault* fault = pick_fault(t, item, kind))
         if (apply_fault(*fault, t, req, res, kind)) return;
 
+    if (serve_sign_in(t.host, t.path, req, res)) return;
+    // Lists only for signed-in visitors: the others get the sign-in page.
+    const bool listing = kind == PageKind::ReviewList || (t.host == kTaobaoSearchHost && t.path == "/search");
+    if (fixture.signed_in_only && listing && !carries_session(req)) return html(pages::sign_in_page());
     if (t.host == "sec.taobao.com" && t.path == "/query.htm") {
         // The verification: a form whose submission sets the pass for the domain.
         if (req.method == "POST") {

@@ -118,6 +118,9 @@ struct Fixture {
     std::vector<Search> searches;
     std::vector<Shop> shops;
     std::vector<Fault> path_faults;
+    // Review and search lists answer with the sign-in page unless the
+    // request carries the session cookie its form sets.
+    bool signed_in_only = false;
 
     Item* find_item(std::string_view id);
     const Item* find_item(std::string_view id) const;
@@ -126,6 +129,7 @@ struct Fixture {
 // The fixture text format (UTF-8, one setting a line, "#" starts a comment):
 //
 //   page_size = 20
+//   signed_in_only = 1              (lists only with the sign-in's session cookie)
 //   [item]
 //   id = 100001
 //   market = tmall                  (taobao | tmall)
@@ -194,6 +198,9 @@ struct LoggedRequest {
 //   /__sim/redirect?to=URL&cookie=name%3Dvalue
 //                                   302 to URL (percent-encoded), setting the cookie
 //   /__sim/status?code=N            that status with a short body
+//   http://login.taobao.com/member/login.jhtml
+//                                   the sign-in form; its POST sets "_nk_",
+//                                   "tracknick" and "cookie2", then 302s home
 // Anything else gets a 404 page.
 class MarketSim {
 public:

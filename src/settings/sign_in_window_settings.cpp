@@ -1,0 +1,27 @@
+#include "settings/sign_in_window_settings.h"
+
+#include "text/gbk.h"
+#include "web/cookie_jar.h"
+
+namespace qm {
+
+const Form& sign_in_window_form() {
+    using K = ControlKind;
+    static const Form form{
+        .name = "登录窗口"_gbk,
+        .title = "登录淘宝"_gbk,
+        .section = "登录"_gbk,
+        .controls = {
+            {.kind = K::label, .name = "标签状态"_gbk, .initial = "未登录"_gbk},
+            {.kind = K::button, .name = "按钮退出登录"_gbk, .initial = "退出登录"_gbk},
+        },
+    };
+    return form;
+}
+
+std::string sign_in_status(const std::vector<Cookie>& cookies) {
+    const std::string nickname = signed_in_nickname(cookies);
+    return nickname.empty() ? "未登录"_gbk : "已登录："_gbk + nickname;
+}
+
+}  // namespace qm

@@ -1,0 +1,73 @@
+#include "ui/sign_in_window.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "settings/sign_in_window_settings.h"
+#include "ui/browser_pane.h"
+#include "ui/cookie_bridge.h"
+#include "ui/form_widgets.h"
+#include "ui/qt_text.h"
+#include "web/web_access.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace qm {
+
+namespace {
+
+constexpr int kClientWidth = 900;
+constexpr int kClientHeight = 640;
+constexpr int kPaneTop = 40;
+constexpr int kMargin = 8;
+
+QRect pane_place(int width, int height) {
+    return {kMargin, kPaneTop, width - 2 * kMargin, height - kPaneTop - kMargin};
+}
+
+}  // namespace
+
+SignInWindow::SignInWindow(WebAccess& web, QWidget* owner, QString address)
+    : QWidget(owner, Qt::Window), web_(web), address_(std::move(address)), access_(*this) {
+    setObjectName(u"登录窗口"_s);
+    resize(kClientWidth, kClientHeight);
+    setMinimumSize(480, 240);
+
+    auto* status = new QLabel(this);
+    status->setObjectName(u"标签状态"_s);
+    status->setTextFormat(Qt::PlainText);
+    status->setGeometry(kMargin, 8, 560, 24);
+    auto* sign_out = new QPushButton(this);
+    sign_out->setObjectName(u"按钮退出登录"_s);
+    sign_out->setGeometry(kClientWidth - kMargin - 120, 8, 120, 24);
+    // Only the start page that this window asks for: not the harvesting one.
+    pane_ = create_browser_pane(*this, pane_place(kClientWidth, kClientHeight), {}, false);
+    apply_form(*this, access_, sign_in_window_form());
+
+    connect(sign_out, &QPushButton::clicked, this, [] { sign_out_of_marketplace(); });
+    connect(&shared_cookies_signal(), &SharedCookiesSignal::changed, this, &SignInWindow::show_status);
+    show_status();
+}
+
+SignInWindow::~SignInWindow() = default;
+
+void SignInWindow::show_status() {
+    findChild<QLabel*>(u"标签状态"_s)->setText(from_gbk(sign_in_status(web_.cookies())));
+}
+
+// The sign-in page the first time the window shows; later it stays where the user left it.
+void SignInWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (visited_) return;
+    visited_ = true;
+    pane_->navigate(to_gbk(address_));
+}
+
+void SignInWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (auto* pane = pane_ ? pane_->widget() : nullptr) pane->setGeometry(pane_place(width(), height()));
+    if (auto* button = findChild<QPushButton*>(u"按钮退出登录"_s))
+        button->move(width() - kMargin - button->width(), button->y());
+}
+
+}  // namespace qm
