@@ -14,6 +14,7 @@
 #include "ui/accessible_names.h"
 #include "ui/desktop.h"
 #include "ui/form_widgets.h"
+#include "ui/place_control.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,13 +24,6 @@ namespace {
 
 constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 560;
-
-template <class Control>
-Control* place(Control* control, const QString& name, int left, int top, int width, int height) {
-    control->setObjectName(name);
-    control->setGeometry(left, top, width, height);
-    return control;
-}
 
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "ui/help_texts.h"
 #include "ui/keyword_window.h"
 #include "ui/picture_box.h"
+#include "ui/place_control.h"
 #include "ui/qt_text.h"
 #include "ui/shop_window.h"
 #include "ui/sign_in_window.h"
@@ -39,13 +40,6 @@ namespace {
 // The client area; with the platform's frame the window is 670 x 568.
 constexpr int kClientWidth = 664;
 constexpr int kClientHeight = 540;
-
-template <class Control>
-Control* place(Control* control, const QString& name, int left, int top, int width, int height) {
-    control->setObjectName(name);
-    control->setGeometry(left, top, width, height);
-    return control;
-}
 
 QLabel* add_label(QWidget* parent, const QString& name, int left, int top, int width, int height) {
     auto* label = place(new QLabel(parent), name, left, top, width, height);

@@ -12,6 +12,7 @@
 #include "ui/browser_pane.h"
 #include "ui/desktop.h"
 #include "ui/form_widgets.h"
+#include "ui/place_control.h"
 #include "ui/qt_capture_timing.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,13 +26,6 @@ constexpr int kClientHeight = 600;
 // The pane fills the window below the two rows of controls.
 constexpr int kPaneTop = 72;
 constexpr int kMargin = 8;
-
-template <class Control>
-Control* place(Control* control, const QString& name, int left, int top, int width, int height) {
-    control->setObjectName(name);
-    control->setGeometry(left, top, width, height);
-    return control;
-}
 
 QRect pane_place(int width, int height) {
     return {kMargin, kPaneTop, width - 2 * kMargin, height - kPaneTop - kMargin};
