@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 
 #include "console.h"
@@ -19,8 +21,11 @@
 #include "text/gbk.h"
 #include "text/text_primitives.h"
 #include "ui/browser_pane.h"
+#include "ui/cookie_bridge.h"
 #include "ui/qt_capture_timing.h"
 #include "ui/qt_pending_events.h"
+#include "web/cookie_jar.h"
+#include "web/web_access.h"
 #include "window/control_store.h"
 #include "window/message_box.h"
 #include "window/pending_events.h"
@@ -84,10 +89,15 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(keep_only_errors);
     prepare_for_browser_panes();
+    // Made before the application: the cookie bridge, a child of it, uses
+    // this store until the application is gone.
+    WebAccess cookies;
     QApplication app(argc, argv);
 
     SettingsFile settings;
-    settings.open(options.settings_path ? utf8_to_gbk(*options.settings_path) : to_gbk(program_settings_file()));
+    const std::filesystem::path settings_file =
+        options.settings_path ? std::filesystem::path(*options.settings_path) : program_settings_file();
+    settings.open(to_gbk(settings_file));
     ConsoleShopWindow window;
     apply_initial_values(shop_window_form(), window);
     load_shop_window_settings(settings, window);
@@ -98,6 +108,10 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     // engine slows the scripts of pages it thinks nobody sees.
     QWidget host;
     host.resize(1024, 768);
+    // The window program's sign-in, kept in the cookie file, goes with the pane.
+    const std::filesystem::path cookie_file = cookie_file_beside(settings_file);
+    console::load_sign_in(cookies, cookie_file);
+    share_cookies_with_browser_panes(cookies);
     const std::unique_ptr<BrowserPane> pane = create_browser_pane(host, QRect(0, 0, 1024, 768), {}, false);
     host.show();
 
@@ -122,6 +136,7 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     harvest.click_start();
     window.set_live(false);
     set_pending_events_hook({});
+    save_cookie_file(cookies, cookie_file, std::time(nullptr));
     return exit_status(harvest.last_end());
 }
 

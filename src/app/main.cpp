@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
     // Answered before Qt starts, so it works without a display.
     if (qm::answer_version(argc, argv, "quillmere")) return 0;
     qm::prepare_for_browser_panes();
+    // Made before the application: the cookie bridge, a child of it, uses
+    // this store until the application is gone.
+    qm::WebAccess web;
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"quillmere"_s);
     QApplication::setApplicationVersion(QString::fromUtf8(qm::program_version));
@@ -45,7 +48,6 @@ int main(int argc, char** argv) {
     qm::SettingsFile settings;
     const std::filesystem::path settings_path = qm::program_settings_file();
     settings.open(qm::utf8_to_gbk(settings_path.string()));
-    qm::WebAccess web;
     // The marketplace sign-in of earlier runs; the store goes back to the file at exit.
     const std::filesystem::path cookie_path = qm::cookie_file_beside(settings_path);
     const int damaged_cookies = qm::load_cookie_file(web, cookie_path, std::time(nullptr));

@@ -37,14 +37,16 @@ void use_proxy(const QString& proxy) {
         QNetworkProxy(QNetworkProxy::HttpProxy, address.left(colon), static_cast<quint16>(port)));
 }
 
-// One profile for every pane of the program: its cookies persist, so a user
-// who signs in to the marketplace in one pane stays signed in; pages are
-// cached in memory only, so a listing page is always fresh from the shop.
+// One profile for every pane of the program, kept in memory only: the
+// program's cookie file is the one place a sign-in lasts (the panes get its
+// cookies through the shared store), so a sign-out cannot come back from a
+// store of the engine's own; pages are never cached on disk, so a listing
+// page is always fresh from the shop.
 QWebEngineProfile* shared_profile(const QString& proxy) {
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
         use_proxy(proxy);
-        profile = new QWebEngineProfile(u"quillmere"_s, QCoreApplication::instance());
+        profile = new QWebEngineProfile(QCoreApplication::instance());
         profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     }
     return profile;
