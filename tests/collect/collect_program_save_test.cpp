@@ -9,6 +9,7 @@
 
 #include "settings/settings_file.h"
 #include "sim_harness.h"
+#include "support/built_programs.h"
 
 namespace qm {
 namespace {
@@ -16,18 +17,9 @@ namespace {
 using test::item;
 using test::SimHarness;
 
-std::filesystem::path program() {
-    // The build puts the test programs in tests/ and the programs in src/app/.
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "app" /
-           "quillmere-collect";
-}
+using test::slurp;
 
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::filesystem::path program() { return test::built_program("quillmere-collect"); }
 
 TEST(CollectProgramSave, AStartIndexThatCannotBeStoredFailsTheRun) {
     sim::Fixture f;

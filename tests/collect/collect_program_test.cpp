@@ -16,6 +16,7 @@
 
 #include "settings/settings_file.h"
 #include "sim_harness.h"
+#include "support/built_programs.h"
 
 namespace qm {
 namespace {
@@ -23,25 +24,12 @@ namespace {
 using test::item;
 using test::SimHarness;
 
-std::filesystem::path program() {
-    // The build puts the test programs in tests/ and the programs in src/app/.
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "app" /
-           "quillmere-collect";
-}
+using test::slurp;
 
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::filesystem::path program() { return test::built_program("quillmere-collect"); }
 
-int run_program(const std::string& arguments, const std::filesystem::path& out,
-                const std::filesystem::path& err) {
-    const std::string command = program().string() + " " + arguments + " >" + out.string() + " 2>" +
-                                err.string() + " </dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int run_program(const std::string& arguments, const std::filesystem::path& out, const std::filesystem::path& err) {
+    return test::run_built_program("quillmere-collect", arguments, out, err);
 }
 
 TEST(CollectProgram, RunsTheCollectionAndStoresTheNextStartIndex) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "keyword_harness.h"
+#include "support/built_programs.h"
 #include "settings/settings_file.h"
 
 namespace qm {
@@ -24,24 +25,13 @@ using test::ids;
 using test::KeywordHarness;
 using test::search;
 
-std::filesystem::path program(const char* name) {
-    // The build puts the test programs in tests/ and the programs in src/app/.
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "app" / name;
-}
+using test::slurp;
 
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::filesystem::path program(const char* name) { return test::built_program(name); }
 
 int run_program(const char* name, const std::string& arguments, const std::filesystem::path& out,
                 const std::filesystem::path& err) {
-    const std::string command = program(name).string() + " " + arguments + " >" + out.string() + " 2>" +
-                                err.string() + " </dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::run_built_program(name, arguments, out, err);
 }
 
 // The section "关键词采" as the window would have saved it, and the proxy.
