@@ -121,7 +121,8 @@ void BM_CollectItem(benchmark::State& state) {
     settings.min_chars = 5;
     settings.content_shuffle = true;
     settings.template_text = qm::utf8_to_gbk("【#买家#】#日期# #颜色# #尺码#：#评论#\r\n#分隔##买家#说：#评论#\r\n");
-    settings.output_pattern = "/nonexistent/*.txt";
+    settings.output_directory = "/nonexistent";
+    settings.output_pattern = "*.txt";
 
     qm::ItemInfo item;
     item.item_id = kItemId;

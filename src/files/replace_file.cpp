@@ -76,7 +76,8 @@ void remove_leftovers(const fs::path& folder, const std::string& prefix) {
     for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().native();
         if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) fd = ::open(it->path().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat held, now;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(it->path().c_str(), &now) == 0 &&
@@ -127,7 +128,8 @@ WriteResult replace_file(const fs::path& target_path, std::string_view bytes, st
 
     mode_t mode;
     struct stat old;
-    if (::stat(target.c_str(), &old) == 0) {
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists) {
         if (S_ISDIR(old.st_mode)) return failure(EISDIR);
         if (!S_ISREG(old.st_mode)) return write_into(target, bytes);
         mode = old.st_mode & 07777;
@@ -151,6 +153,10 @@ WriteResult replace_file(const fs::path& target_path, std::string_view bytes, st
     std::string temp;
     const int fd = make_temp(temp, (folder / (prefix + "XXXXXX")).native(), error);
     if (fd < 0) return failure(error);
+    // The owner stays too where the system allows it (the superuser saving a user's file).
+    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+        [[maybe_unused]] const int kept = ::fchown(fd, old.st_uid, old.st_gid);
+    }
     bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
     error = errno;
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {

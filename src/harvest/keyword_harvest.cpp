@@ -5,15 +5,14 @@
 #include <string>
 #include <utility>
 
-#include "collect/collect_settings.h"
-#include "collect/file_system.h"
-#include "collect/review_pages.h"
+#include "files/path_text.h"
 #include "collect/verification.h"
 #include "settings/keyword_window_settings.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
 #include "text/text_between.h"
 #include "text/text_primitives.h"
+#include "text/text_to_int.h"
 #include "web/web_access.h"
 #include "window/message_box.h"
 #include "window/pending_events.h"

@@ -18,4 +18,7 @@ void set_pending_events_hook(PendingEventsHook hook);
 // Runs the hook once. Returns whether it handled any event.
 bool run_pending_events();
 
+// Waits `interval_ms` while letting pending window events run.
+void pause_with_events(int interval_ms);
+
 }  // namespace qm
