@@ -13,6 +13,7 @@
 #include "text/text_between.h"
 #include "text/text_primitives.h"
 #include "text/text_to_int.h"
+#include "web/market_hosts.h"
 #include "web/web_access.h"
 #include "window/message_box.h"
 #include "window/pending_events.h"
