@@ -1,6 +1,7 @@
 // 500 sequential fetch_page calls of a 30 KiB page from the simulated
-// marketplace, next to 500 plain libcurl transfers of the same page with a
-// new handle each: the worker thread and hand-off should cost next to nothing.
+// marketplace, next to 500 plain libcurl transfers of the same page with the
+// same connection policy (one handle, its connection kept): the worker
+// thread, the hand-off and the wait should cost next to nothing.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -42,21 +43,21 @@ void BM_FetchPage(benchmark::State& state) {
 void BM_PlainCurl(benchmark::State& state) {
     const std::string proxy = "http://" + g_sim->proxy();
     for (auto _ : state) {
+        CURL* easy = curl_easy_init();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kTransfers; ++i) {
             std::string page;
-            CURL* easy = curl_easy_init();
             curl_easy_setopt(easy, CURLOPT_URL, kAddress.c_str());
             curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &page);
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
             curl_easy_perform(easy);
-            curl_easy_cleanup(easy);
             if (page.size() != 30720) state.SkipWithError("short page");
             benchmark::DoNotOptimize(page);
         }
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        curl_easy_cleanup(easy);
         if (g_curl_seconds == 0 || took < g_curl_seconds) g_curl_seconds = took;
     }
 }
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_curl_seconds > 0)
-        std::printf("best of 3 rounds: fetch_page x%d: %.3f s, plain libcurl x%d: %.3f s, ratio %.3f (target <= 1.15)\n", kTransfers,
+        std::printf("best of 3 rounds: fetch_page x%d: %.3f s, plain libcurl on a kept connection x%d: %.3f s, ratio %.3f (target <= 1.05)\n", kTransfers,
                     g_fetch_seconds, kTransfers, g_curl_seconds, g_fetch_seconds / g_curl_seconds);
     sim.stop();
     return 0;
