@@ -5,7 +5,9 @@
 //
 // Counters: wall_ms (collection); floor_ms (the plain transfers on one
 // kept-alive connection, as fetch_page keeps its connections: the floor);
-// ratio_floor (wall over floor, target <= 1.1); plain_new_ms and ratio_new
+// ratio_floor (wall over floor, target <= 1.1); cpu_ratio_floor (the
+// process's CPU time, simulator included, over the floor's: what a busy
+// machine moves least); plain_new_ms and ratio_new
 // (the plain transfers each on a connection of its own, for comparison with
 // figures taken before connections were kept); fetch_only_ms (the same pages
 // through fetch_page alone); cpu_per_page_ms (the collector's own thread: the
@@ -62,6 +64,15 @@ qm::sim::Fixture fixture() {
     }
     f.items.push_back(std::move(item));
     return f;
+}
+
+// The whole process's CPU time (the simulator included): a busy machine
+// stretches wall times far more than it moves this.
+double process_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 double thread_cpu_ms() {
@@ -128,13 +139,15 @@ void BM_CollectItem(benchmark::State& state) {
     item.item_id = kItemId;
     item.seller_id = "7001";
 
-    double wall = 0, plain = 0, plain_reused = 0, fetch_only = 0, cpu = 0;
+    double wall = 0, plain = 0, plain_reused = 0, fetch_only = 0, cpu = 0, process_cpu = 0, floor_cpu = 0;
     size_t heap_first = 0, heap_last = 0, bytes = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         plain += plain_transfers_ms(sim.proxy(), item, true);
+        const double floor_cpu_start = process_cpu_ms();
         plain_reused += plain_transfers_ms(sim.proxy(), item, false);
+        floor_cpu += process_cpu_ms() - floor_cpu_start;
         fetch_only += fetch_page_ms(web, item);
         sim.clear_log();
         state.ResumeTiming();
@@ -142,10 +155,12 @@ void BM_CollectItem(benchmark::State& state) {
         qm::RunContext run(web, regex);
         run.seed_random_from_clock = false;
         const double cpu_start = thread_cpu_ms();
+        const double process_cpu_start = process_cpu_ms();
         const auto start = std::chrono::steady_clock::now();
         const qm::ItemResult result = qm::collect_item(kItemId, settings, run);
         wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         cpu += thread_cpu_ms() - cpu_start;
+        process_cpu += process_cpu_ms() - process_cpu_start;
         bytes = result.text.size();
         benchmark::DoNotOptimize(result);
 
@@ -168,6 +183,7 @@ void BM_CollectItem(benchmark::State& state) {
     state.counters["ratio_floor"] = wall / plain_reused;
     state.counters["plain_new_ms"] = plain / runs;
     state.counters["ratio_new"] = wall / plain;
+    state.counters["cpu_ratio_floor"] = process_cpu / floor_cpu;
     state.counters["fetch_only_ms"] = fetch_only / runs;
     state.counters["cpu_per_page_ms"] = cpu / runs / kPages;
     state.counters["peak_rss_mb"] = usage.ru_maxrss / 1024.0;

@@ -9,11 +9,14 @@
 // the figure. harvest_ms (the whole harvest: file, pages, entries, closing
 // message); floor_ms (the plain transfers on one connection); ratio_floor
 // (the median of each run's harvest over that run's floor, target <= 1.1);
-// plain_new_ms and ratio_new (the plain transfers on new connections);
+// cpu_ratio_floor (the same for the process's CPU time, simulator included:
+// what a busy machine moves least); plain_new_ms and ratio_new (the plain
+// transfers on new connections);
 // fetch_only_ms (the same pages through fetch_page alone); ids (item IDs
 // written per harvest, 3960).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,6 +59,15 @@ public:
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The whole process's CPU time (the simulator included): a busy machine
+// stretches wall times far more than it moves this.
+double process_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 size_t write_discard(char*, size_t size, size_t count, void* sink) {
@@ -109,20 +121,24 @@ void BM_KeywordHarvest(benchmark::State& state) {
     SilentMessages messages;
     qm::KeywordHarvest harvest({window, messages, web});
 
-    std::vector<double> harvest_ms, floor_ms, plain_new_ms, fetch_only_ms;
+    std::vector<double> harvest_ms, floor_ms, plain_new_ms, fetch_only_ms, cpu_ratios;
     int ids = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const double floor_cpu_start = process_cpu_ms();
         floor_ms.push_back(plain_transfers_ms(sim.proxy(), false));
+        const double floor_cpu = process_cpu_ms() - floor_cpu_start;
         plain_new_ms.push_back(plain_transfers_ms(sim.proxy(), true));
         fetch_only_ms.push_back(fetch_page_ms(web));
         sim.clear_log();
         state.ResumeTiming();
 
+        const double cpu_start = process_cpu_ms();
         const auto start = std::chrono::steady_clock::now();
         harvest.click_harvest();
         harvest_ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpu_ratios.push_back((process_cpu_ms() - cpu_start) / floor_cpu);
         ids = harvest.last_summary().ids_written;
 
         state.PauseTiming();
@@ -144,6 +160,7 @@ void BM_KeywordHarvest(benchmark::State& state) {
     }
     state.counters["ratio_floor"] = median(ratios_floor);
     state.counters["ratio_new"] = median(ratios_new);
+    state.counters["cpu_ratio_floor"] = median(cpu_ratios);
     state.counters["ids"] = ids;
 }
 BENCHMARK(BM_KeywordHarvest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
