@@ -86,13 +86,18 @@ CollectionRun::CollectionRun(CollectEnvironment env) : env_(env), context_(env.w
 }
 
 void CollectionRun::click_start() {
-    WindowAccess& window = env_.window;
-    if (window.text(controls::start_button()) != idle_caption()) {
-        window.set_text(controls::start_button(), "正在停止.."_gbk);
-        context_.stop_requested = true;
+    if (state_ != CollectionState::idle) {
+        request_stop();
         return;
     }
     run();
+}
+
+void CollectionRun::request_stop() {
+    if (state_ == CollectionState::idle) return;
+    state_ = CollectionState::stopping;
+    env_.window.set_text(controls::start_button(), "正在停止.."_gbk);
+    context_.stop_requested = true;
 }
 
 void CollectionRun::run() {
@@ -111,7 +116,7 @@ void CollectionRun::run() {
     context_.request_interval_ms = env_.request_interval_ms;
     summary_ = RunSummary();
     summary_.item_list_opened = true;
-    running_ = true;
+    state_ = CollectionState::running;
     window.set_text(controls::start_button(), "正在采集.."_gbk);
     const std::string kept_start_index = window.text(controls::start_index());
 
@@ -167,7 +172,7 @@ void CollectionRun::run() {
     }
     summary_.files_written = context_.files_written;
     summary_.items_stopped_by_verification = context_.items_stopped_by_verification;
-    running_ = false;
+    state_ = CollectionState::idle;
     window.set_text(controls::start_button(), idle_caption());
     if (!window.is_checked(controls::preview_only()))
         env_.messages.show_message(completion_text(summary_), info_title(), MessageIcon::information,

@@ -48,6 +48,11 @@ struct RunSummary {
     }
 };
 
+// Where a collection run stands. The start button's caption follows it:
+// "开始采集" when idle, "正在采集.." and the progress texts while running,
+// "正在停止.." once a stop is asked for.
+enum class CollectionState { idle, running, stopping };
+
 // The start button's handler. A window calls click_start() for every click;
 // a click that arrives while a run is in progress (nested, through the
 // pending-events hook) requests a stop. Never copied.
@@ -58,13 +63,17 @@ public:
     CollectionRun& operator=(const CollectionRun&) = delete;
 
     void click_start();
+    // Asks a run in progress to end at its next stop check; sets the
+    // stopping caption each time, as a press does. Nothing when idle.
+    void request_stop();
 
     // Applies from the next run on.
     void set_request_interval_ms(int interval_ms) { env_.request_interval_ms = interval_ms; }
     // Lets the user pass the marketplace's check and the run go on (the
     // window program); without one a check ends the item's paging.
     void set_verification_prompt(VerificationPrompt* prompt) { context_.verification = prompt; }
-    bool running() const { return running_; }
+    CollectionState state() const { return state_; }
+    bool running() const { return state_ != CollectionState::idle; }
     const RunSummary& last_summary() const { return summary_; }
 
 private:
@@ -73,7 +82,7 @@ private:
     CollectEnvironment env_;
     RunContext context_;
     RunSummary summary_;
-    bool running_ = false;
+    CollectionState state_ = CollectionState::idle;
 };
 
 }  // namespace qm

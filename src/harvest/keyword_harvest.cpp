@@ -26,6 +26,7 @@ namespace {
 const std::string& idle_caption() { return "采集"_gbk; }
 const std::string& running_caption() { return "停止"_gbk; }
 const std::string& stopping_caption() { return "停止中"_gbk; }
+const std::string& check_caption() { return "等待验证.."_gbk; }
 const std::string& info_title() { return "信息："_gbk; }
 
 // Where a result page keeps its entries, in one of its two layouts.
@@ -130,35 +131,45 @@ KeywordHarvest::KeywordHarvest(HarvestEnvironment env) : env_(std::move(env)) {
 }
 
 void KeywordHarvest::click_harvest() {
-    WindowAccess& window = env_.window;
-    if (window.text(keyword_controls::harvest_button()) != idle_caption()) {
-        window.set_text(keyword_controls::harvest_button(), stopping_caption());
+    if (state_ != KeywordHarvestState::idle) {
+        request_stop();
         return;
     }
     run();
 }
 
-bool KeywordHarvest::still_running() {
-    return env_.window.text(keyword_controls::harvest_button()) == running_caption();
+void KeywordHarvest::request_stop() {
+    if (state_ != KeywordHarvestState::idle) set_state(KeywordHarvestState::stopping);
+}
+
+void KeywordHarvest::set_state(KeywordHarvestState state) {
+    state_ = state;
+    const std::string* caption = &idle_caption();
+    switch (state) {
+    case KeywordHarvestState::idle: caption = &idle_caption(); break;
+    case KeywordHarvestState::running: caption = &running_caption(); break;
+    case KeywordHarvestState::waiting_for_check: caption = &check_caption(); break;
+    case KeywordHarvestState::stopping: caption = &stopping_caption(); break;
+    }
+    env_.window.set_text(keyword_controls::harvest_button(), *caption);
 }
 
 void KeywordHarvest::run() {
     WindowAccess& window = env_.window;
     summary_ = HarvestSummary();
-    window.set_text(keyword_controls::harvest_button(), running_caption());
+    set_state(KeywordHarvestState::running);
 
     // A harvest that could write nothing is not started: no page is asked for.
     summary_.path = window.text(keyword_controls::output_path());
     std::ofstream out;
     if (!summary_.path.empty()) out.open(to_fs_path(summary_.path), std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
-        window.set_text(keyword_controls::harvest_button(), idle_caption());
+        set_state(KeywordHarvestState::idle);
         env_.messages.show_message(file_failure_message(summary_.path), info_title(), MessageIcon::warning,
                                    MessageButtons::ok);
         return;
     }
     summary_.file_created = true;
-    running_ = true;
 
     const std::string sort_key = keyword_sort_key(window.selected_index(keyword_controls::sort_order()));
     RegexObject regex;
@@ -183,14 +194,13 @@ void KeywordHarvest::run() {
         .web = env_.web,
         .prompt = env_.verification,
         .request_interval_ms = env_.request_interval_ms,
-        .stopped = [&] { return window.text(keyword_controls::harvest_button()) == stopping_caption(); },
+        .stopped = [&] { return state_ == KeywordHarvestState::stopping; },
         .waiting =
             [&](std::string_view caption) {
-                const std::string now = window.text(keyword_controls::harvest_button());
-                if (!caption.empty() && now == running_caption())
-                    window.set_text(keyword_controls::harvest_button(), caption);
-                else if (caption.empty() && now == "等待验证.."_gbk)
-                    window.set_text(keyword_controls::harvest_button(), running_caption());
+                if (!caption.empty() && state_ == KeywordHarvestState::running)
+                    set_state(KeywordHarvestState::waiting_for_check);
+                else if (caption.empty() && state_ == KeywordHarvestState::waiting_for_check)
+                    set_state(KeywordHarvestState::running);
             },
         .is_check = is_search_check,
     };
@@ -260,8 +270,7 @@ void KeywordHarvest::run() {
 
     out.close();
     window.set_text(keyword_controls::window(), "采集完成！共 "_gbk + std::to_string(count) + " 个宝贝"_gbk);
-    running_ = false;
-    window.set_text(keyword_controls::harvest_button(), idle_caption());
+    set_state(KeywordHarvestState::idle);
     env_.messages.show_message(closing_message(summary_), info_title(), MessageIcon::information,
                                MessageButtons::ok);
 }

@@ -53,12 +53,16 @@ struct HarvestSummary {
     int verification_page = 0;
 };
 
+// Where a keyword harvest stands. The collect button's caption follows it:
+// "采集" idle, "停止" running, "等待验证.." while the user passes the
+// marketplace's check, "停止中" once a stop is asked for.
+enum class KeywordHarvestState { idle, running, waiting_for_check, stopping };
+
 // The collect button's handler. A window calls click_harvest() for every
 // click; a click that arrives while a harvest runs (nested, through the
-// pending-events hook) only changes the caption, and the harvest ends at its
-// next check. The caption is the state: "采集" idle, "停止" running,
-// "停止中" stop requested. Without a request interval the next result page
-// is asked for before the current one is read. Never copied.
+// pending-events hook) asks it to stop, and the harvest ends at its next
+// check. Without a request interval the next result page is asked for
+// before the current one is read. Never copied.
 class KeywordHarvest {
 public:
     explicit KeywordHarvest(HarvestEnvironment env);
@@ -66,19 +70,24 @@ public:
     KeywordHarvest& operator=(const KeywordHarvest&) = delete;
 
     void click_harvest();
+    // Asks a running harvest to end after the entry in hand; sets the
+    // stopping caption each time, as a press does. Nothing when idle.
+    void request_stop();
     // See HarvestEnvironment::verification.
     void set_verification_prompt(VerificationPrompt* prompt) { env_.verification = prompt; }
 
-    bool running() const { return running_; }
+    KeywordHarvestState state() const { return state_; }
+    bool running() const { return state_ != KeywordHarvestState::idle; }
     const HarvestSummary& last_summary() const { return summary_; }
 
 private:
     void run();
-    bool still_running();
+    bool still_running() const { return state_ == KeywordHarvestState::running; }
+    void set_state(KeywordHarvestState state);
 
     HarvestEnvironment env_;
     HarvestSummary summary_;
-    bool running_ = false;
+    KeywordHarvestState state_ = KeywordHarvestState::idle;
 };
 
 }  // namespace qm

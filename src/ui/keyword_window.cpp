@@ -86,8 +86,7 @@ void KeywordWindow::closeEvent(QCloseEvent* event) {
     save_keyword_window_settings(settings_, access_);
     // A harvest still running stops at its next check instead of going on
     // behind a window that is gone.
-    if (harvest_.running() && access_.text(keyword_controls::harvest_button()) == "停止"_gbk)
-        harvest_.click_harvest();
+    if (harvest_.state() == KeywordHarvestState::running) harvest_.request_stop();
     event->accept();
 }
 

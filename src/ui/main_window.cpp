@@ -237,7 +237,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (shop_window_) shop_window_->close();
     // A run still in progress stops at its next check instead of going on
     // behind a window that is gone.
-    if (run_ && run_->running() && access_.text("按钮采集"_gbk) != "正在停止.."_gbk) run_->click_start();
+    if (run_ && run_->state() == CollectionState::running) run_->request_stop();
     // The program ends with this window: the harvesting windows close first, saving theirs.
     if (keyword_window_ && keyword_window_->isVisible()) keyword_window_->close();
     event->accept();

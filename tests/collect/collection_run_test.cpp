@@ -172,6 +172,44 @@ TEST(CollectionRun, StopDuringAnItemStillWritesIt) {
     EXPECT_NE(std::find(captions.begin(), captions.end(), "停止..已生成 0 篇|正采集 1 页"), captions.end());
 }
 
+// The run keeps its own state; the caption only shows it. A press while the
+// caption reads as idle (written by something else) still stops the run in
+// progress instead of starting a second one inside it; a stop asked for
+// while idle does nothing; each request sets the stopping caption again.
+TEST(CollectionRun, TheStateIsTheRunsNotTheCaptions) {
+    SimHarness h(five_items());
+    h.write_items(kFiveLines);
+    h.run().request_stop();
+    EXPECT_EQ(h.run().state(), CollectionState::idle);
+    EXPECT_EQ(h.text(controls::start_button()), "开始采集"_gbk);
+
+    using Seen = std::vector<std::pair<CollectionState, std::string>>;
+    Seen seen;
+    const auto note = [&] { seen.emplace_back(h.run().state(), gbk_to_utf8(h.text(controls::start_button()))); };
+    set_pending_events_hook([&] {
+        if (seen.empty()) {
+            note();
+            h.window().set_text(controls::start_button(), "开始采集"_gbk);
+            h.run().click_start();
+            note();
+            h.window().set_text(controls::start_button(), "停止..已生成 0 篇|正采集 1 页"_gbk);
+            h.run().request_stop();
+            note();
+        }
+        return false;
+    });
+    h.run().click_start();
+    set_pending_events_hook({});
+    EXPECT_EQ(seen, (Seen{{CollectionState::running, "停止..已生成 0 篇|正采集 1 页"},
+                          {CollectionState::stopping, "正在停止.."},
+                          {CollectionState::stopping, "正在停止.."}}));
+    EXPECT_EQ(h.run().state(), CollectionState::idle);
+    EXPECT_EQ(h.run().last_summary().stopped_line, 1);
+    EXPECT_TRUE(h.requests("10002010").empty());
+    EXPECT_EQ(h.text(controls::start_index()), "2");
+    EXPECT_EQ(h.text(controls::start_button()), "开始采集"_gbk);
+}
+
 TEST(CollectionRun, MissingItemListLeavesEverythingAsItWas) {
     SimHarness h(five_items());
     h.window().set_text(controls::start_index(), "4");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "keyword_harness.h"
 #include "window/verification_prompt.h"
 
@@ -175,6 +177,44 @@ TEST(KeywordHarvest, TheWordIsReadAgainForEveryPage) {
     Strings expected = ids(5000001, 40);
     for (const std::string& id : ids(6000041, 40)) expected.push_back(id);
     EXPECT_EQ(h.file().value_or(""), id_lines(expected));
+}
+
+// The harvest keeps its own state; the caption only shows it. A caption
+// written by something else neither ends the harvest nor lets a press start
+// a second one inside it; a stop asked for while idle does nothing.
+TEST(KeywordHarvest, TheStateIsTheHarvestsNotTheCaptions) {
+    KeywordHarness h(hundred_results());
+    h.set(kc::page_count(), "2");
+    h.harvest().request_stop();
+    EXPECT_EQ(h.harvest().state(), KeywordHarvestState::idle);
+    EXPECT_EQ(h.text(kc::harvest_button()), "采集");
+
+    bool pressed = false;
+    std::vector<KeywordHarvestState> states;
+    set_pending_events_hook([&] {
+        if (h.window().titles.empty() || pressed) return false;
+        states.push_back(h.harvest().state());
+        h.set(kc::harvest_button(), "?");
+        // After the first entry of the second page.
+        if (h.window().titles.size() == 2) {
+            pressed = true;
+            h.set(kc::harvest_button(), "采集");
+            h.click();
+            states.push_back(h.harvest().state());
+            EXPECT_EQ(h.text(kc::harvest_button()), "停止中");
+        }
+        return false;
+    });
+    h.click();
+    set_pending_events_hook({});
+    // Every entry of the first page, then the one in hand when the press came.
+    EXPECT_EQ(h.harvest().last_summary().ids_written, 41);
+    ASSERT_GE(states.size(), 42u);
+    EXPECT_EQ(std::count(states.begin(), states.end(), KeywordHarvestState::running),
+              static_cast<long>(states.size()) - 1);
+    EXPECT_EQ(states.back(), KeywordHarvestState::stopping);
+    EXPECT_EQ(h.harvest().state(), KeywordHarvestState::idle);
+    EXPECT_EQ(h.text(kc::harvest_button()), "采集");
 }
 
 // A second click while the harvest runs only sets "停止中"; the entry in hand
