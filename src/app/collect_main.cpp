@@ -69,51 +69,6 @@ constexpr const char* kHelp =
 
 using qm::console::printable;
 
-// The start button's caption is the run's progress.
-class ConsoleWindow : public qm::ControlStore {
-public:
-    void set_text(std::string_view control, std::string_view value) override {
-        ControlStore::set_text(control, value);
-        if (!live_ || control != qm::controls::start_button() || value == "开始采集"_gbk) return;
-        progress_.show(value);
-    }
-
-    // Captions are progress only while the run is on.
-    void set_live(bool live) { live_ = live; }
-
-    // Ends the updating line before other output goes to standard error.
-    void end_line() { progress_.end(); }
-
-private:
-    qm::console::ProgressLine progress_;
-    bool live_ = false;
-};
-
-// The preview item's text goes to standard output, every other box to
-// standard error.
-class ConsoleMessageBoxes : public qm::MessageBoxes {
-public:
-    explicit ConsoleMessageBoxes(ConsoleWindow& window) : window_(window) {}
-    void set_run(const qm::CollectionRun* run) { run_ = run; }
-
-    qm::MessageAnswer show_message(std::string_view text, std::string_view, qm::MessageIcon,
-                                   qm::MessageButtons buttons) override {
-        window_.end_line();
-        // Inside a run only the preview shows a box.
-        const bool preview = run_ != nullptr && run_->running();
-        std::string out = printable(text);
-        if (!out.ends_with('\n')) out += '\n';
-        (preview ? std::cout : std::cerr) << out << std::flush;
-        return buttons == qm::MessageButtons::yes_no || buttons == qm::MessageButtons::yes_no_cancel
-                   ? qm::MessageAnswer::yes
-                   : qm::MessageAnswer::ok;
-    }
-
-private:
-    ConsoleWindow& window_;
-    const qm::CollectionRun* run_ = nullptr;
-};
-
 // The simulator's bundled demo files: installed beside bin/, or in the source tree.
 std::filesystem::path demo_file(const char* name) { return qm::demo_file(name); }
 
@@ -177,7 +132,8 @@ int main(int argc, char** argv) {
         options->settings_path ? std::filesystem::path(*options->settings_path) : qm::program_settings_file();
     qm::SettingsFile settings;
     settings.open(settings_path);
-    ConsoleWindow window;
+    // The start button's caption is the run's progress.
+    qm::console::ConsoleWindow window(qm::controls::start_button(), "开始采集"_gbk);
     qm::apply_main_window_initial_values(window);
     qm::load_main_window_settings(settings, window);
     const qm::NetworkSettings network = qm::read_network_settings(settings);
@@ -216,28 +172,21 @@ int main(int argc, char** argv) {
     }
 
     qm::RegexInstances regex;
-    ConsoleMessageBoxes messages(window);
+    qm::console::ConsoleMessageBoxes messages(window.progress());
     qm::CollectionRun run({window, messages, web, regex, network.request_interval_ms});
-    messages.set_run(&run);
+    // Inside a run only the preview shows a box: its text is the result.
+    messages.set_result_while([&run] { return run.running(); });
 
-    // Ctrl-C arrives as a second click on the start button, at the run's
-    // next point where window events would be handled.
+    // Ctrl-C asks the run to stop, as a second click on the start button
+    // does, at the run's next point where window events would be handled.
     qm::console::catch_interrupts();
-    int clicks_delivered = 0;
-    qm::set_pending_events_hook([&] {
-        if (qm::console::interrupt_count() > clicks_delivered) {
-            ++clicks_delivered;
-            run.click_start();
-            return true;
-        }
-        return false;
-    });
-    window.set_text(qm::controls::start_button(), "开始采集"_gbk);
-    window.set_live(true);
-    run.click_start();
-    window.set_live(false);
-    window.end_line();
-    qm::set_pending_events_hook({});
+    {
+        const qm::console::InterruptsAsStop interrupts([&run] { run.request_stop(); });
+        window.set_text(qm::controls::start_button(), "开始采集"_gbk);
+        window.set_live(true);
+        run.click_start();
+        window.set_live(false);
+    }
 
     if (!run.last_summary().item_list_opened) {
         // Below the window's message: the file that was tried.

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "text/gbk.h"
+#include "window/pending_events.h"
 #include "web/cookie_jar.h"
 #include "text/text_primitives.h"
 
@@ -56,5 +57,53 @@ void ProgressLine::end() {
 void catch_interrupts() { std::signal(SIGINT, on_interrupt); }
 
 int interrupt_count() { return interrupts.load(); }
+
+ConsoleWindow::ConsoleWindow(std::string progress_control, std::string quiet_text)
+    : progress_control_(std::move(progress_control)), quiet_text_(std::move(quiet_text)) {}
+
+void ConsoleWindow::set_text(std::string_view control, std::string_view value) {
+    ControlStore::set_text(control, value);
+    if (live_ && control == progress_control_ && (quiet_text_.empty() || value != quiet_text_)) progress_.show(value);
+}
+
+void ConsoleWindow::set_live(bool live) {
+    live_ = live;
+    if (!live) progress_.end();
+}
+
+MessageAnswer console_answer(MessageButtons buttons) {
+    switch (buttons) {
+    case MessageButtons::yes_no:
+    case MessageButtons::yes_no_cancel:
+        return MessageAnswer::yes;
+    case MessageButtons::ok:
+    case MessageButtons::ok_cancel:
+        break;
+    }
+    return MessageAnswer::ok;
+}
+
+MessageAnswer ConsoleMessageBoxes::show_message(std::string_view text, std::string_view, MessageIcon,
+                                                MessageButtons buttons) {
+    progress_.end();
+    std::string out = printable(text);
+    if (!out.ends_with('\n')) out += '\n';
+    const bool result = is_result_ && is_result_();
+    (result ? std::cout : std::cerr) << out << std::flush;
+    return console_answer(buttons);
+}
+
+InterruptsAsStop::InterruptsAsStop(std::function<void()> stop, std::function<bool()> other_events) {
+    set_pending_events_hook([this, stop = std::move(stop), other_events = std::move(other_events)] {
+        if (interrupt_count() > delivered_) {
+            ++delivered_;
+            stop();
+            return true;
+        }
+        return other_events ? other_events() : false;
+    });
+}
+
+InterruptsAsStop::~InterruptsAsStop() { set_pending_events_hook({}); }
 
 }  // namespace qm::console

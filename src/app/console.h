@@ -1,11 +1,16 @@
 #pragma once
 
 // What the headless programs share: window texts made fit for a terminal,
-// progress on standard error, and Ctrl-C as the press of a stop button.
+// the window kept in memory with its progress on standard error, the message
+// boxes, and Ctrl-C as the press of a stop button.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "window/control_store.h"
+#include "window/message_box.h"
 
 namespace qm {
 class WebAccess;
@@ -51,5 +56,64 @@ inline constexpr const char* kSignInHint =
 void catch_interrupts();
 // How many Ctrl-C have arrived.
 int interrupt_count();
+
+// A window without a screen: its controls kept in memory, the texts of one
+// of them (a caption or the title that carries the progress) echoed on the
+// progress line while the work is live.
+class ConsoleWindow : public ControlStore {
+public:
+    // A text equal to `quiet_text` (the idle caption the work ends with) is
+    // not progress.
+    explicit ConsoleWindow(std::string progress_control, std::string quiet_text = {});
+
+    void set_text(std::string_view control, std::string_view value) override;
+    // Progress is shown only while live; going quiet ends the updating line.
+    void set_live(bool live);
+    ProgressLine& progress() { return progress_; }
+
+private:
+    std::string progress_control_;
+    std::string quiet_text_;
+    ProgressLine progress_;
+    bool live_ = false;
+};
+
+// The answer a headless program gives a box nobody can see: the one that
+// lets the work go on ("OK" for OK and OK/Cancel, "yes" for the boxes that
+// ask yes or no).
+MessageAnswer console_answer(MessageButtons buttons);
+
+// Message boxes without a screen: every text on standard error, after the
+// progress line has been ended, and answered by console_answer. A box shown
+// while `is_result` says so is the program's result (the preview's text) and
+// goes to standard output instead.
+class ConsoleMessageBoxes : public MessageBoxes {
+public:
+    explicit ConsoleMessageBoxes(ProgressLine& progress) : progress_(progress) {}
+    void set_result_while(std::function<bool()> is_result) { is_result_ = std::move(is_result); }
+
+    MessageAnswer show_message(std::string_view text, std::string_view title, MessageIcon icon,
+                               MessageButtons buttons) override;
+
+private:
+    ProgressLine& progress_;
+    std::function<bool()> is_result_;
+};
+
+// While it lives, Ctrl-C (see catch_interrupts) reaches the work at its next
+// point where window events run: each one that arrived calls `stop`, as a
+// press of the stop button would. Otherwise `other_events` runs the
+// toolkit's pending events, when there is a toolkit. Clears the hook when it
+// goes.
+class InterruptsAsStop {
+public:
+    explicit InterruptsAsStop(std::function<void()> stop, std::function<bool()> other_events = {});
+    ~InterruptsAsStop();
+    InterruptsAsStop(const InterruptsAsStop&) = delete;
+    InterruptsAsStop& operator=(const InterruptsAsStop&) = delete;
+
+private:
+    int delivered_ = 0;
+};
 
 }  // namespace qm::console

@@ -25,39 +25,6 @@ namespace {
 
 constexpr int kExitNoOutputFile = 2;
 
-// The window's title is the harvest's progress.
-class KeywordConsoleWindow : public ControlStore {
-public:
-    void set_text(std::string_view control, std::string_view value) override {
-        ControlStore::set_text(control, value);
-        if (live_ && control == keyword_controls::window()) progress_.show(value);
-    }
-    void set_live(bool live) { live_ = live; }
-    console::ProgressLine& progress() { return progress_; }
-
-private:
-    console::ProgressLine progress_;
-    bool live_ = false;
-};
-
-// Every box goes to standard error and is answered at once.
-class ConsoleMessages : public MessageBoxes {
-public:
-    explicit ConsoleMessages(console::ProgressLine& progress) : progress_(progress) {}
-
-    MessageAnswer show_message(std::string_view text, std::string_view, MessageIcon, MessageButtons buttons) override {
-        progress_.end();
-        std::string out = console::printable(text);
-        if (!out.ends_with('\n')) out += '\n';
-        std::cerr << out << std::flush;
-        return buttons == MessageButtons::yes_no || buttons == MessageButtons::yes_no_cancel ? MessageAnswer::yes
-                                                                                             : MessageAnswer::ok;
-    }
-
-private:
-    console::ProgressLine& progress_;
-};
-
 }  // namespace
 
 int run_keyword_harvest(const std::optional<std::string>& settings_path, const std::optional<std::string>& proxy) {
@@ -65,7 +32,8 @@ int run_keyword_harvest(const std::optional<std::string>& settings_path, const s
         settings_path ? std::filesystem::path(*settings_path) : program_settings_file();
     SettingsFile settings;
     settings.open(settings_file);
-    KeywordConsoleWindow window;
+    // The window's title is the harvest's progress.
+    console::ConsoleWindow window(keyword_controls::window());
     apply_keyword_window_initial_values(window);
     load_keyword_window_settings(settings, window);
     const NetworkSettings network = read_network_settings(settings);
@@ -74,26 +42,18 @@ int run_keyword_harvest(const std::optional<std::string>& settings_path, const s
     web.set_default_proxy(proxy ? *proxy : network.proxy);
     const std::filesystem::path cookie_file = cookie_file_beside(settings_file);
     console::load_sign_in(web, cookie_file);
-    ConsoleMessages messages(window.progress());
+    console::ConsoleMessageBoxes messages(window.progress());
     KeywordHarvest harvest({window, messages, web, network.request_interval_ms});
 
-    // Ctrl-C arrives as a second click on the collect button, at the
-    // harvest's next point where window events would be handled.
+    // Ctrl-C asks the harvest to stop, as a second click on the collect
+    // button does, at its next point where window events would be handled.
     console::catch_interrupts();
-    int clicks_delivered = 0;
-    set_pending_events_hook([&] {
-        if (console::interrupt_count() > clicks_delivered) {
-            ++clicks_delivered;
-            harvest.click_harvest();
-            return true;
-        }
-        return false;
-    });
-    window.set_live(true);
-    harvest.click_harvest();
-    window.set_live(false);
-    window.progress().end();
-    set_pending_events_hook({});
+    {
+        const console::InterruptsAsStop interrupts([&harvest] { harvest.request_stop(); });
+        window.set_live(true);
+        harvest.click_harvest();
+        window.set_live(false);
+    }
 
     save_cookie_file(web, cookie_file, std::time(nullptr));
     const HarvestSummary& summary = harvest.last_summary();
