@@ -1,9 +1,15 @@
 // quillmere-harvest: the item-ID harvests of the harvesting windows without
 // a window, for scripting and servers.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "harvest_keyword.h"
 #include "harvest_options.h"
@@ -56,6 +62,34 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
     return parsed;
 }
 
+#ifndef QM_HARVEST_SHOP
+// The shop harvest needs the windows' libraries and the browser engine, so it
+// is a program of its own: beside this one in a build, in lib/quillmere once
+// installed. Handing over to it keeps the keyword harvest free of them. The
+// arguments go along unchanged, and so do the process, its Ctrl-C and its
+// exit status.
+int hand_over_to_shop_program(char** argv) {
+    std::vector<std::filesystem::path> candidates;
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        candidates.push_back(self.parent_path() / "quillmere-harvest-shop");
+        candidates.push_back(self.parent_path() / "../lib/quillmere/quillmere-harvest-shop");
+    }
+#ifdef QM_HARVEST_SHOP_PROGRAM
+    candidates.emplace_back(QM_HARVEST_SHOP_PROGRAM);
+#endif
+    for (const std::filesystem::path& program : candidates) {
+        if (access(program.c_str(), X_OK) != 0) continue;
+        execv(program.c_str(), argv);
+        std::cerr << "quillmere-harvest: cannot start " << program.string() << ": " << std::strerror(errno) << '\n';
+        return 1;
+    }
+    std::cerr << "quillmere-harvest: built without the windows, so without --shop\n";
+    return kExitBadArguments;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,8 +109,7 @@ int main(int argc, char** argv) {
 #ifdef QM_HARVEST_SHOP
         return qm::run_shop_harvest(arguments->options, argc, argv);
 #else
-        std::cerr << "quillmere-harvest: built without the windows, so without --shop\n";
-        return kExitBadArguments;
+        return hand_over_to_shop_program(argv);
 #endif
     case Mode::none:
         break;

@@ -143,5 +143,20 @@ TEST(HarvestProgram, UsageOnHelpAndOnBadArguments) {
     std::filesystem::remove(err);
 }
 
+// The keyword harvest reads pages with the fetcher alone: it starts without
+// the window toolkit's libraries, which only the shop harvest's own program
+// loads. The dynamic loader lists what the program would load.
+TEST(HarvestProgram, TheKeywordHarvestLoadsNoWindowLibraries) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qm_harvest_program_libraries";
+    std::filesystem::create_directories(dir);
+    const std::string command = "LD_TRACE_LOADED_OBJECTS=1 " + program("quillmere-harvest").string() + " >" +
+                                (dir / "libraries.txt").string() + " 2>&1 </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string libraries = slurp(dir / "libraries.txt");
+    EXPECT_NE(libraries.find("libcurl"), std::string::npos) << libraries;
+    EXPECT_EQ(libraries.find("libQt6"), std::string::npos) << libraries;
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace qm
