@@ -36,29 +36,6 @@ namespace {
 
 using console::printable;
 
-// The shop window without a screen: its title is the progress.
-class ConsoleShopWindow : public ControlStore {
-public:
-    void set_text(std::string_view control, std::string_view value) override {
-        ControlStore::set_text(control, value);
-        if (live_ && control == shop_controls::window()) std::cerr << printable(value) << '\n' << std::flush;
-    }
-    void set_live(bool live) { live_ = live; }
-
-private:
-    bool live_ = false;
-};
-
-class ConsoleMessageBoxes : public MessageBoxes {
-public:
-    MessageAnswer show_message(std::string_view text, std::string_view, MessageIcon, MessageButtons) override {
-        std::string out = printable(text);
-        if (!out.ends_with('\n')) out += '\n';
-        std::cerr << out << std::flush;
-        return MessageAnswer::ok;
-    }
-};
-
 // The engine's notes on its start (no GPU, no display) are not for a console
 // that shows progress; errors still come through.
 void keep_only_errors(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -97,7 +74,8 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     const std::filesystem::path settings_file =
         options.settings_path ? std::filesystem::path(*options.settings_path) : program_settings_file();
     settings.open(settings_file);
-    ConsoleShopWindow window;
+    // The shop window without a screen: its title is the progress.
+    console::ConsoleWindow window(shop_controls::window());
     apply_initial_values(shop_window_form(), window);
     load_shop_window_settings(settings, window);
     const NetworkSettings network = read_network_settings(settings);
@@ -114,27 +92,20 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     const std::unique_ptr<BrowserPane> pane = create_browser_pane(host, QRect(0, 0, 1024, 768), {}, false);
     host.show();
 
-    ConsoleMessageBoxes messages;
+    console::ConsoleMessageBoxes messages(window.progress());
     PageCapture capture(*pane, messages, window_capture_timing());
     ShopHarvest harvest({window, messages, capture});
 
-    // Ctrl-C arrives as a press of the start button, at the harvest's next
-    // point where window events would be handled.
+    // Ctrl-C asks the harvest to stop, as a press of the start button does,
+    // at its next point where window events would be handled.
     console::catch_interrupts();
-    int presses_delivered = 0;
-    set_pending_events_hook([&] {
-        if (console::interrupt_count() > presses_delivered) {
-            ++presses_delivered;
-            harvest.click_start();
-            return true;
-        }
-        return run_qt_pending_events();
-    });
-    window.set_text(shop_controls::start_button(), "开始采集"_gbk);
-    window.set_live(true);
-    harvest.click_start();
-    window.set_live(false);
-    set_pending_events_hook({});
+    {
+        const console::InterruptsAsStop interrupts([&harvest] { harvest.request_stop(); }, run_qt_pending_events);
+        window.set_text(shop_controls::start_button(), "开始采集"_gbk);
+        window.set_live(true);
+        harvest.click_start();
+        window.set_live(false);
+    }
     save_cookie_file(cookies, cookie_file, std::time(nullptr));
     return exit_status(harvest.last_end());
 }

@@ -99,8 +99,8 @@ void ShopHarvest::click_address_help() {
 
 void ShopHarvest::click_count() {
     // A second capture would take over the page the first one waits for.
-    if (work_ != Work::idle) return;
-    work_ = Work::counting;
+    if (state_ != ShopHarvestState::idle) return;
+    state_ = ShopHarvestState::counting;
     set_title("正在查询.."_gbk);
     if (prepare_shop_address()) {
         PageCapture& capture = env_.capture;
@@ -112,43 +112,52 @@ void ShopHarvest::click_count() {
         }
     }
     set_title("查询完成！"_gbk);
-    work_ = Work::idle;
+    state_ = ShopHarvestState::idle;
 }
 
 void ShopHarvest::click_start() {
-    WindowAccess& window = env_.window;
-    if (window.text(shop_controls::start_button()) != idle_caption()) {
-        window.set_text(shop_controls::start_button(), stopping_caption());
-        return;
-    }
-    switch (work_) {
-    case Work::idle:
+    switch (state_) {
+    case ShopHarvestState::idle:
         harvest();
         return;
-    case Work::page_count:
-        // The caption still reads as idle, but this press stops the harvest that is reading the page count.
-        window.set_text(shop_controls::start_button(), stopping_caption());
-        env_.capture.cancel();
+    case ShopHarvestState::counting:
         return;
-    case Work::counting:
-    case Work::harvesting:
+    case ShopHarvestState::reading_page_count:
+    case ShopHarvestState::harvesting:
+    case ShopHarvestState::stopping:
+        request_stop();
         return;
     }
 }
 
-void ShopHarvest::stop() {
-    switch (work_) {
-    case Work::idle:
+void ShopHarvest::request_stop() {
+    switch (state_) {
+    case ShopHarvestState::idle:
+    case ShopHarvestState::counting:
         return;
-    case Work::counting:
+    case ShopHarvestState::reading_page_count:
+        // The caption still reads as idle, but the harvest reading the page count ends.
+        env_.capture.cancel();
+        break;
+    case ShopHarvestState::harvesting:
+    case ShopHarvestState::stopping:
+        break;
+    }
+    state_ = ShopHarvestState::stopping;
+    env_.window.set_text(shop_controls::start_button(), stopping_caption());
+}
+
+void ShopHarvest::stop() {
+    switch (state_) {
+    case ShopHarvestState::idle:
+    case ShopHarvestState::stopping:
+        return;
+    case ShopHarvestState::counting:
         env_.capture.cancel();
         return;
-    case Work::page_count:
-        click_start();
-        return;
-    case Work::harvesting:
-        if (env_.window.text(shop_controls::start_button()) == running_caption())
-            env_.window.set_text(shop_controls::start_button(), stopping_caption());
+    case ShopHarvestState::reading_page_count:
+    case ShopHarvestState::harvesting:
+        request_stop();
         return;
     }
 }
@@ -169,10 +178,12 @@ void ShopHarvest::harvest() {
     }
 
     // The template goes out with its "*": the shop shows its first page for it.
-    work_ = Work::page_count;
+    state_ = ShopHarvestState::reading_page_count;
     const PageElement indicator = capture.load_and_find("span", "page-info");
-    work_ = Work::idle;
-    if (capture.cancelled()) {
+    // A stop that came as the page was found is not lost either.
+    const bool stopped = state_ == ShopHarvestState::stopping;
+    state_ = ShopHarvestState::idle;
+    if (capture.cancelled() || stopped) {
         window.set_text(shop_controls::start_button(), idle_caption());
         end_ = HarvestEnd::cancelled;
         return;
@@ -191,8 +202,8 @@ void ShopHarvest::harvest() {
         end_ = HarvestEnd::file_unusable;
         return;
     }
+    state_ = ShopHarvestState::harvesting;
     window.set_text(shop_controls::start_button(), running_caption());
-    work_ = Work::harvesting;
     count_ = 0;
     for (int page = 1; page <= pages; ++page) {
         const std::string list_template = capture.current_address;
@@ -203,12 +214,12 @@ void ShopHarvest::harvest() {
         file.write(extract_shop_item_ids(markup, count_));
         set_title("已采集 "_gbk + std::to_string(count_));
         run_pending_events();
-        if (window.text(shop_controls::start_button()) != running_caption()) break;
+        if (state_ != ShopHarvestState::harvesting) break;
     }
     set_title("按店铺采集宝贝"_gbk);
     const bool written = file.close();
+    state_ = ShopHarvestState::idle;
     window.set_text(shop_controls::start_button(), idle_caption());
-    work_ = Work::idle;
     end_ = HarvestEnd::harvested;
 
     std::string text = "OK！总采集了 "_gbk + std::to_string(count_) + " 条宝贝！"_gbk + "\r\n\r\n" +

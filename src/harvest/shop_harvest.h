@@ -28,11 +28,18 @@ enum class HarvestEnd {
     harvested,      // the listing pages were read, all of them or up to a stop
 };
 
-// The handlers of the shop window's buttons. The start button's caption is
-// the state of a harvest: "开始采集" starts one, any other caption stops it.
-// While a count query or a harvest is under way, a count query does
-// nothing; a press of the start button while the page count is read ends
-// that harvest before its file is touched. Never copied.
+// Where the shop window's work stands. The start button's caption follows
+// a harvest: "开始采集" while idle, counting, and while a harvest still reads
+// its page count; "停止" while it reads the listing pages; "正在停止.." once a
+// stop is asked for.
+enum class ShopHarvestState { idle, counting, reading_page_count, harvesting, stopping };
+
+// The handlers of the shop window's buttons. A press of the start button
+// starts a harvest when idle and asks the harvest under way to stop
+// otherwise, the page-count step included, which then ends before its file
+// is touched. While a count query or a harvest is under way, a count query
+// does nothing, and so does the start button during a count query. Never
+// copied.
 class ShopHarvest {
 public:
     explicit ShopHarvest(ShopHarvestEnvironment env);
@@ -48,23 +55,25 @@ public:
     void click_start();         // 按钮开始
     void click_address_help();  // 按钮1
 
-    // Ends whatever is under way: a count query and the page-count step at
-    // their next pause, a harvest after the page in hand. For a closing window.
+    // Asks the harvest under way to stop, as a press of the start button
+    // does: the page-count step at its next pause, the listing after the page
+    // in hand. Nothing when no harvest is under way.
+    void request_stop();
+    // Ends whatever is under way, a count query too. For a closing window.
     void stop();
-    bool busy() const { return work_ != Work::idle; }
+    ShopHarvestState state() const { return state_; }
+    bool busy() const { return state_ != ShopHarvestState::idle; }
 
     HarvestEnd last_end() const { return end_; }
     int last_count() const { return count_; }  // IDs written by the last harvest
 
 private:
-    enum class Work { idle, counting, page_count, harvesting };
-
     void harvest();
     void set_title(std::string_view title);
     void show(std::string_view text);
 
     ShopHarvestEnvironment env_;
-    Work work_ = Work::idle;
+    ShopHarvestState state_ = ShopHarvestState::idle;
     HarvestEnd end_ = HarvestEnd::none;
     int count_ = 0;
 };

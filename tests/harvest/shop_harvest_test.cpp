@@ -316,6 +316,51 @@ TEST_F(ShopHarvestTest, StartPressedWhileThePageCountIsReadEndsThatHarvestBefore
     EXPECT_EQ(output(), ids_text({1, 2, 3}, 2));
 }
 
+// The harvest keeps its own state; the caption only shows it. A caption
+// written by something else neither ends the harvest nor turns a press into
+// a second harvest inside it; a stop asked for while idle, or during a count
+// query, does nothing.
+TEST_F(ShopHarvestTest, TheStateIsTheHarvestsNotTheCaptions) {
+    add_shop(3, 2);
+    harvest.request_stop();
+    EXPECT_EQ(harvest.state(), ShopHarvestState::idle);
+    EXPECT_EQ(caption(), "开始采集");
+
+    std::vector<ShopHarvestState> states;
+    on_events = [&] {
+        if (states.empty() || states.back() != harvest.state()) states.push_back(harvest.state());
+        if (harvest.state() != ShopHarvestState::harvesting) return;
+        if (pane.navigations.back() == page_address(1)) window.set_text(shop_controls::start_button(), "?");
+        if (pane.navigations.back() == page_address(2)) {
+            window.set_text(shop_controls::start_button(), "开始采集"_gbk);
+            harvest.click_start();
+            EXPECT_EQ(caption(), "正在停止..");
+        }
+    };
+    harvest.click_start();
+    EXPECT_EQ(states, (std::vector<ShopHarvestState>{ShopHarvestState::reading_page_count,
+                                                     ShopHarvestState::harvesting, ShopHarvestState::stopping}));
+    EXPECT_EQ(output(), ids_text({1, 2}, 2));
+    EXPECT_EQ(pane.navigations.size(), 3u);
+    EXPECT_EQ(harvest.state(), ShopHarvestState::idle);
+    EXPECT_EQ(caption(), "开始采集");
+
+    // During a count query neither the start button nor a stop request does anything.
+    states.clear();
+    on_events = [&] {
+        if (harvest.state() != ShopHarvestState::counting || !states.empty()) return;
+        states.push_back(harvest.state());
+        harvest.request_stop();
+        harvest.click_start();
+        states.push_back(harvest.state());
+    };
+    messages.clear();
+    harvest.click_count();
+    EXPECT_EQ(states, (std::vector<ShopHarvestState>{ShopHarvestState::counting, ShopHarvestState::counting}));
+    EXPECT_EQ(message_texts(), Strings{"该店有 37 个宝贝！"});
+    EXPECT_EQ(caption(), "开始采集");
+}
+
 TEST_F(ShopHarvestTest, StopForAClosingWindowEndsEachKindOfWork) {
     add_shop(4, 2);
     // A harvest ends after the page in hand.
