@@ -48,7 +48,10 @@ void PageCapture::time_out(std::string_view reason) {
     messages_.show_message(text, "信息："_gbk, MessageIcon::information, MessageButtons::ok);
 }
 
-PageElement PageCapture::load_and_find(std::string_view tag, std::string_view search, int kind) {
+PageElement PageCapture::load_and_find(std::string_view address_text, std::string_view tag, std::string_view search,
+                                       int kind) {
+    // Kept for the resends: the caller's text may not outlive a nested call.
+    const std::string address(address_text);
     waiting_ = true;
     cancelled_ = false;
     struct Done {
@@ -59,7 +62,7 @@ PageElement PageCapture::load_and_find(std::string_view tag, std::string_view se
     page_loaded_ = false;
     load_failed_ = false;
     load_error_.clear();
-    pane_.navigate(current_address);
+    pane_.navigate(address);
 
     for (int polls = 0; !page_loaded_;) {
         if (load_failed_) {
@@ -71,7 +74,7 @@ PageElement PageCapture::load_and_find(std::string_view tag, std::string_view se
         wait_pumping(timing_, timing_.pause_ms, cancelled_);
         if (cancelled_) return {};
         ++polls;
-        if (polls >= kResendFromPoll) pane_.navigate(current_address);
+        if (polls >= kResendFromPoll) pane_.navigate(address);
         if (polls >= kMaxPolls) {
             time_out({});
             return {};

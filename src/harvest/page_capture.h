@@ -12,9 +12,8 @@ namespace qm {
 class MessageBoxes;
 class PagePane;
 
-// Reads one element out of a page loaded in a pane: the address to load,
-// the flag the pane sets when a document finishes, the held document, and
-// load_and_find over them. One per harvesting window that reads pages;
+// Reads one element out of a page loaded in a pane: the flag the pane sets
+// when a document finishes, the held document, and load_and_find over them. One per harvesting window that reads pages;
 // it listens to its pane's loads while it lives. Never copied.
 class PageCapture {
 public:
@@ -23,17 +22,15 @@ public:
     PageCapture(const PageCapture&) = delete;
     PageCapture& operator=(const PageCapture&) = delete;
 
-    // The address load_and_find loads (GBK).
-    std::string current_address;
-
-    // Loads current_address in the pane, waits for a finished document and
+    // Loads `address` (GBK) in the pane, waits for a finished document and
     // returns the first element of that tag that matches (find_element, by
     // default by class name). Polls 500 ms apart for the document and sends
     // the address again after every poll from the 51st; after the 101st, or
     // after 101 searches 500 ms apart that found nothing, it shows
     // "查询超时！" and returns the empty element. A load that fails outright
     // is reported at once in that message, with the browser's reason.
-    PageElement load_and_find(std::string_view tag, std::string_view search, int kind = match_kind::class_name);
+    PageElement load_and_find(std::string_view address, std::string_view tag, std::string_view search,
+                              int kind = match_kind::class_name);
 
     // Ends the load_and_find in progress at its next pause, quietly, with the
     // empty element. Nothing happens when none is in progress.

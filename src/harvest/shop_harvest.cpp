@@ -78,7 +78,7 @@ void ShopHarvest::show(std::string_view text) {
 }
 
 bool ShopHarvest::prepare_shop_address() {
-    std::string& address = env_.capture.current_address;
+    std::string& address = list_template_;
     address = env_.window.text(shop_controls::shop_address());
     // The host is read after any scheme, so "https://" and capitals there do no harm.
     std::string_view rest = address;
@@ -104,8 +104,8 @@ void ShopHarvest::click_count() {
     set_title("正在查询.."_gbk);
     if (prepare_shop_address()) {
         PageCapture& capture = env_.capture;
-        capture.current_address = replace_text(capture.current_address, "*", "1");
-        const PageElement element = capture.load_and_find("div", "search-result");
+        const PageElement element =
+            capture.load_and_find(replace_text(list_template_, "*", "1"), "div", "search-result");
         if (!capture.cancelled()) {
             const std::string n = text_between(element.property("innerText"), "共搜索到 "_gbk, " 个符合条件的商品"_gbk);
             show("该店有 "_gbk + n + " 个宝贝！"_gbk);
@@ -179,7 +179,7 @@ void ShopHarvest::harvest() {
 
     // The template goes out with its "*": the shop shows its first page for it.
     state_ = ShopHarvestState::reading_page_count;
-    const PageElement indicator = capture.load_and_find("span", "page-info");
+    const PageElement indicator = capture.load_and_find(list_template_, "span", "page-info");
     // A stop that came as the page was found is not lost either.
     const bool stopped = state_ == ShopHarvestState::stopping;
     state_ = ShopHarvestState::idle;
@@ -206,11 +206,9 @@ void ShopHarvest::harvest() {
     window.set_text(shop_controls::start_button(), running_caption());
     count_ = 0;
     for (int page = 1; page <= pages; ++page) {
-        const std::string list_template = capture.current_address;
-        capture.current_address = replace_text(list_template, "*", std::to_string(page));
-        const PageElement list = capture.load_and_find("ul", "shop-list");
+        const PageElement list =
+            capture.load_and_find(replace_text(list_template_, "*", std::to_string(page)), "ul", "shop-list");
         const std::string markup = list.property("outerHTML");
-        capture.current_address = list_template;
         file.write(extract_shop_item_ids(markup, count_));
         set_title("已采集 "_gbk + std::to_string(count_));
         run_pending_events();

@@ -47,9 +47,12 @@ public:
     ShopHarvest& operator=(const ShopHarvest&) = delete;
 
     // The list-address template "http://<host>/search.htm?pageNum=*" from
-    // the shop address, into the capture's current address. A shop under
-    // neither marketplace shows the address message and gives false.
+    // the shop address, into list_template(). A shop under neither
+    // marketplace shows the address message and gives false.
     bool prepare_shop_address();
+    // The window's address text: the shop address as typed until a check
+    // turns it into the template, whose "*" stands for the page number.
+    const std::string& list_template() const { return list_template_; }
 
     void click_count();         // 按钮查询宝贝数
     void click_start();         // 按钮开始
@@ -74,6 +77,7 @@ private:
 
     ShopHarvestEnvironment env_;
     ShopHarvestState state_ = ShopHarvestState::idle;
+    std::string list_template_;
     HarvestEnd end_ = HarvestEnd::none;
     int count_ = 0;
 };

@@ -22,7 +22,6 @@ protected:
     std::function<void()> on_events;  // runs with the window events
 
     void SetUp() override {
-        capture.current_address = kAddress;
         set_pending_events_hook([this] {
             pane.advance();
             if (on_events) on_events();
@@ -70,7 +69,7 @@ TEST_F(Capture, FinishedPageGivesItsElementAfterOnePollAndOneSearch) {
     page().finishes_after_ms = 300;
     page().elements = {element("div", {{"className", "header"}}),
                        element("div", {{"className", "search-result"}, {"innerText", "共搜索到 37 个符合条件的商品"}})};
-    const PageElement found = capture.load_and_find("div", "search-result");
+    const PageElement found = capture.load_and_find(kAddress, "div", "search-result");
     EXPECT_EQ(found.index(), 1);
     EXPECT_EQ(gbk_to_utf8(found.property("innerText")), "共搜索到 37 个符合条件的商品");
     EXPECT_EQ(sends(), 1);
@@ -84,7 +83,7 @@ TEST_F(Capture, FinishedPageGivesItsElementAfterOnePollAndOneSearch) {
 TEST_F(Capture, PageThatNeverFinishesIsSentAgainFromThe51stPollAndTimesOutAfterThe101st) {
     page().never_finishes = true;
     page().elements = {element("ul", {{"className", "shop-list"}})};
-    const PageElement found = capture.load_and_find("ul", "shop-list");
+    const PageElement found = capture.load_and_find(kAddress, "ul", "shop-list");
     EXPECT_TRUE(found.empty());
     EXPECT_EQ(message_texts(), std::vector<std::string>{"查询超时！"});
     EXPECT_EQ(sends(), 1 + 51);
@@ -99,7 +98,7 @@ TEST_F(Capture, AResendThatFinishesEndsTheWait) {
         if (sends() == 10) page().never_finishes = false;
     };
     page().elements = {element("ul", {{"className", "shop-list"}})};
-    EXPECT_EQ(capture.load_and_find("ul", "shop-list").index(), 0);
+    EXPECT_EQ(capture.load_and_find(kAddress, "ul", "shop-list").index(), 0);
     EXPECT_TRUE(messages.messages().empty());
     // The page finished during the 60th poll, which still ends in a send.
     EXPECT_EQ(sends(), 11);
@@ -107,7 +106,7 @@ TEST_F(Capture, AResendThatFinishesEndsTheWait) {
 
 TEST_F(Capture, ElementAddedByScriptsIsFoundAtALaterAttempt) {
     page().elements = {element("ul", {{"className", "shop-list"}}, 3200)};
-    const PageElement found = capture.load_and_find("ul", "shop-list");
+    const PageElement found = capture.load_and_find(kAddress, "ul", "shop-list");
     EXPECT_EQ(found.index(), 0);
     EXPECT_TRUE(messages.messages().empty());
     // Attempts 500 ms apart after the first poll: at 500, 1000, ... 3500 ms.
@@ -116,7 +115,7 @@ TEST_F(Capture, ElementAddedByScriptsIsFoundAtALaterAttempt) {
 
 TEST_F(Capture, ElementThatNeverAppearsTimesOutAfter101Attempts) {
     page().elements = {element("ul", {{"className", "other"}})};
-    EXPECT_TRUE(capture.load_and_find("ul", "shop-list").empty());
+    EXPECT_TRUE(capture.load_and_find(kAddress, "ul", "shop-list").empty());
     EXPECT_EQ(message_texts(), std::vector<std::string>{"查询超时！"});
     EXPECT_EQ(clock.slept_ms, 500 + 101 * 500);
     EXPECT_EQ(sends(), 1);
@@ -124,7 +123,7 @@ TEST_F(Capture, ElementThatNeverAppearsTimesOutAfter101Attempts) {
 
 TEST_F(Capture, LoadThatFailsIsReportedAtOnceWithItsReason) {
     page().fails_with = "net::ERR_PROXY_CONNECTION_FAILED";
-    EXPECT_TRUE(capture.load_and_find("ul", "shop-list").empty());
+    EXPECT_TRUE(capture.load_and_find(kAddress, "ul", "shop-list").empty());
     ASSERT_EQ(messages.messages().size(), 1u);
     const std::string text = gbk_to_utf8(messages.messages()[0].text);
     EXPECT_EQ(text.rfind("查询超时！\r\n", 0), 0u) << text;
@@ -139,7 +138,7 @@ TEST_F(Capture, CancelEndsTheWaitQuietly) {
     on_events = [&] {
         if (clock.now_ms >= 2000) capture.cancel();
     };
-    EXPECT_TRUE(capture.load_and_find("ul", "shop-list").empty());
+    EXPECT_TRUE(capture.load_and_find(kAddress, "ul", "shop-list").empty());
     EXPECT_TRUE(capture.cancelled());
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_LE(clock.slept_ms, 2010);
@@ -149,13 +148,13 @@ TEST_F(Capture, CancelEndsTheWaitQuietly) {
     capture.cancel();
     page().never_finishes = false;
     page().elements = {element("ul", {{"className", "shop-list"}})};
-    EXPECT_EQ(capture.load_and_find("ul", "shop-list").index(), 0);
+    EXPECT_EQ(capture.load_and_find(kAddress, "ul", "shop-list").index(), 0);
     EXPECT_FALSE(capture.cancelled());
 }
 
 TEST_F(Capture, FoundElementReadsItsPropertiesAndTheEmptyElementReadsEmpty) {
     page().elements = {element("ul", {{"className", "shop-list"}, {"outerHTML", "<ul class=\"shop-list\"></ul>"}})};
-    const PageElement found = capture.load_and_find("ul", "shop-list");
+    const PageElement found = capture.load_and_find(kAddress, "ul", "shop-list");
     EXPECT_EQ(found.property("outerHTML"), "<ul class=\"shop-list\"></ul>");
     EXPECT_EQ(found.property("noSuchProperty"), "");
     EXPECT_EQ(PageElement().property("outerHTML"), "");

@@ -137,7 +137,7 @@ TEST_F(ShopHarvestTest, ShopAddressBecomesTheListTemplateOfItsHost) {
         const bool accepted = harvest.prepare_shop_address();
         EXPECT_EQ(accepted, *c.address != '\0') << c.typed;
         if (accepted) {
-            EXPECT_EQ(capture.current_address, c.address);
+            EXPECT_EQ(harvest.list_template(), c.address);
             EXPECT_TRUE(messages.messages().empty());
         } else {
             EXPECT_EQ(message_texts(), Strings{"输入店铺地址错误！您的店铺地址要么挂名在tmall.com下要么就是taobao.com"});
@@ -190,7 +190,7 @@ TEST_F(ShopHarvestTest, HarvestReadsEveryListingPageTheIndicatorCounts) {
     EXPECT_EQ(window.titles, titles);
     EXPECT_EQ(message_texts(), Strings{closing_message(36)});
     EXPECT_EQ(caption(), "开始采集");
-    EXPECT_EQ(capture.current_address, kTemplate);
+    EXPECT_EQ(harvest.list_template(), kTemplate);
     EXPECT_EQ(harvest.last_end(), HarvestEnd::harvested);
     EXPECT_EQ(harvest.last_count(), 36);
 }
