@@ -1,5 +1,7 @@
 #include "harvest/page_capture.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "harvest/page_pane.h"
@@ -16,6 +18,9 @@ constexpr int kMaxPolls = 101;
 constexpr int kMaxAttempts = 101;
 // From this poll on the address is sent again after every poll.
 constexpr int kResendFromPoll = 51;
+// Searches in a row that the page left unanswered before it counts as hung:
+// one can be a busy moment, several are a script that never ends.
+constexpr int kMaxUnanswered = 4;
 
 }  // namespace
 
@@ -29,32 +34,67 @@ PageCapture::PageCapture(PagePane& pane, MessageBoxes& messages, CaptureTiming t
             page_loaded_ = true;
         }
     });
+    pane_.set_notice_listener([this](std::string_view notice) {
+        if (on_notice) on_notice(notice);
+    });
 }
 
-PageCapture::~PageCapture() { pane_.set_load_listener({}); }
+PageCapture::~PageCapture() {
+    pane_.set_load_listener({});
+    pane_.set_notice_listener({});
+}
 
 void PageCapture::cancel() {
-    if (waiting_) cancelled_ = true;
+    if (waiting_) cancel_now_ = true;
 }
 
-void PageCapture::time_out(std::string_view reason) {
+void PageCapture::cancel_within(int grace_ms) {
+    if (!waiting_) return;
+    const long long at = capture_now_ms(timing_) + grace_ms;
+    if (give_up_at_ < 0 || at < give_up_at_) give_up_at_ = at;
+}
+
+void PageCapture::pause() {
+    // The stop's grace is checked after every step of the pause.
+    CaptureTiming timing = timing_;
+    timing.sleep = [this](int ms) {
+        if (timing_.sleep)
+            timing_.sleep(ms);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (give_up_at_ >= 0 && capture_now_ms(timing_) >= give_up_at_) cancel_now_ = true;
+    };
+    wait_pumping(timing, timing_.pause_ms, cancel_now_);
+}
+
+PageElement PageCapture::fail(CaptureEnd end, std::string reason) {
+    end_ = end;
+    failure_ = std::move(reason);
+    if (!report_failures || end == CaptureEnd::cancelled || end == CaptureEnd::check) return {};
     std::string text = "查询超时！"_gbk;
-    if (!reason.empty()) {
+    if (end == CaptureEnd::load_failed || end == CaptureEnd::unresponsive) {
         text += "\r\n";
-        text += "网页无法打开（"_gbk;
-        text += reason;
-        text += "），请检查网络和代理设置。"_gbk;
+        text += failure_;
+        text += end == CaptureEnd::load_failed ? "，请检查网络和代理设置。"_gbk : "。"_gbk;
     }
     messages_.show_message(text, "信息："_gbk, MessageIcon::information, MessageButtons::ok);
+    return {};
 }
 
 PageElement PageCapture::load_and_find(std::string_view tag, std::string_view search, int kind) {
     waiting_ = true;
-    cancelled_ = false;
+    cancel_now_ = false;
+    give_up_at_ = -1;
+    end_ = CaptureEnd::found;
+    failure_.clear();
     struct Done {
         bool& waiting;
         ~Done() { waiting = false; }
     } done{waiting_};
+
+    const auto load_failure = [this] {
+        return "网页无法打开（"_gbk + (load_error_.empty() ? std::string("?") : load_error_) + "）"_gbk;
+    };
 
     page_loaded_ = false;
     load_failed_ = false;
@@ -62,33 +102,44 @@ PageElement PageCapture::load_and_find(std::string_view tag, std::string_view se
     pane_.navigate(current_address);
 
     for (int polls = 0; !page_loaded_;) {
-        if (load_failed_) {
-            // Waiting out the polls would not bring an unreachable page.
-            time_out(load_error_.empty() ? "?" : load_error_);
-            return {};
-        }
+        // Waiting out the polls would not bring an unreachable page.
+        if (load_failed_) return fail(CaptureEnd::load_failed, load_failure());
         run_pending_events();
-        wait_pumping(timing_, timing_.pause_ms, cancelled_);
-        if (cancelled_) return {};
+        pause();
+        // A page that came during the stop's grace is still read.
+        if (cancel_now_ && !page_loaded_) return fail(CaptureEnd::cancelled, {});
         ++polls;
         if (polls >= kResendFromPoll) pane_.navigate(current_address);
-        if (polls >= kMaxPolls) {
-            time_out({});
-            return {};
-        }
+        if (polls >= kMaxPolls) return fail(CaptureEnd::not_loaded, "网页在 50 秒内没有载入完成"_gbk);
     }
 
     PageElement element;
     std::vector<PageElement> unused;
+    int unanswered = 0;
     for (int attempts = 0; element.empty(); ++attempts) {
-        if (attempts >= kMaxAttempts) {
-            time_out({});
-            return {};
-        }
+        if (attempts >= kMaxAttempts) return fail(CaptureEnd::not_found, "网页中没有找到要读取的内容"_gbk);
+        // A page whose process ended after it finished is gone for good.
+        if (load_failed_) return fail(CaptureEnd::load_failed, load_failure());
         document_.attach_document(pane_);
         element = find_element(document_, tag, kind, search, unused);
-        wait_pumping(timing_, timing_.pause_ms, cancelled_);
-        if (cancelled_) return {};
+        const std::shared_ptr<BrowserDocument>& shown = document_.document();
+        if (element.empty() && shown) {
+            if (!shown->answering()) {
+                // A script that never ends holds the page's process: no later
+                // search would be answered, and the next page needs a process
+                // that works.
+                if (++unanswered >= kMaxUnanswered) {
+                    pane_.end_page_process();
+                    return fail(CaptureEnd::unresponsive, "网页没有响应（网页的脚本一直在运行）"_gbk);
+                }
+            } else {
+                unanswered = 0;
+                if (is_check && is_check(shown->page_summary()))
+                    return fail(CaptureEnd::check, "淘宝要求安全验证"_gbk);
+            }
+        }
+        pause();
+        if (cancel_now_ && element.empty()) return fail(CaptureEnd::cancelled, {});
     }
     return element;
 }

@@ -7,6 +7,12 @@
 
 namespace qm {
 
+long long capture_now_ms(const CaptureTiming& timing) {
+    if (timing.now_ms) return timing.now_ms();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void wait_pumping(const CaptureTiming& timing, int limit_ms, const bool& flag) {
     // A step of nothing would never use the limit up.
     const int step = timing.step_ms > 0 ? timing.step_ms : 1;

@@ -11,7 +11,13 @@ struct CaptureTiming {
     int step_ms = 10;    // one sleep inside wait_pumping
     // Sleeps that many milliseconds; empty: the thread sleeps.
     std::function<void(int ms)> sleep = {};
+    // Milliseconds on a steady clock; empty: the system's. Tests give the
+    // clock their sleeps move on.
+    std::function<long long()> now_ms = {};
 };
+
+// The timing's clock.
+long long capture_now_ms(const CaptureTiming& timing);
 
 // Sleeps in steps and runs pending window events after each step until the
 // flag is set or the limit has been slept away. Only the sleeps count

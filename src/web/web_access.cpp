@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "window/pending_events.h"
+#include "text/gbk.h"
 #include "text/text_primitives.h"
 #include "web/cookie_jar.h"
 #include "web/cookie_write_back.h"
@@ -98,7 +99,30 @@ struct Call {
     // transfer state
     std::string current_headers;
     bool too_big = false;
+    CURLcode result = CURLE_OK;
 };
+
+// Why a transfer gave no page, for the user (GBK).
+std::string failure_text(const Call& call) {
+    if (call.too_big) return "网页超过 "_gbk + std::to_string(kMaxBody >> 20) + " MB，没有读取"_gbk;
+    switch (call.result) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "找不到代理服务器"_gbk;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "找不到网站"_gbk;
+    case CURLE_COULDNT_CONNECT:
+        return "无法连接代理服务器或网站"_gbk;
+    case CURLE_OPERATION_TIMEDOUT:
+        return "连接超时"_gbk;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return "连接中途断开"_gbk;
+    default:
+        return "网络错误："_gbk + curl_easy_strerror(call.result);
+    }
+}
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     Call& call = *static_cast<Call*>(user);
@@ -206,6 +230,7 @@ CURLcode run_transfer(Call& call, CURL* easy) {
 void worker(Call& call) {
     CURL* easy = call.easy;
     CURLcode result = run_transfer(call, easy);
+    call.result = result;
     if (result == CURLE_OK && !call.too_big) {
         call.completed = true;
         call.header_block = std::move(call.current_headers);
@@ -473,9 +498,13 @@ PendingFetch WebAccess::start_fetch(std::string_view address, std::string_view m
 }
 
 std::string WebAccess::finish_fetch(PendingFetch& fetch, std::string* response_headers,
-                                    const std::function<bool()>& stopped) {
+                                    const std::function<bool()>& stopped, std::string* failure) {
     if (response_headers) response_headers->clear();
-    if (!fetch.active()) return {};
+    if (failure) failure->clear();
+    if (!fetch.active()) {
+        if (failure) *failure = "请求没有发出"_gbk;
+        return {};
+    }
     PendingFetch::State& state = *fetch.state_;
     Call& call = *state.call;
     const auto limit = state.limit;
@@ -517,7 +546,13 @@ std::string WebAccess::finish_fetch(PendingFetch& fetch, std::string* response_h
     if (response_headers && ended->completed) *response_headers = ended->header_block;
     if (ended->completed && impl_->cookies_changed && find_text(ended->header_block, "Set-Cookie: ", 1, true) > 0)
         impl_->cookies_changed();
-    if (timed_out || !ended->completed) return {};
+    if (timed_out || !ended->completed) {
+        if (failure)
+            *failure = stop_deadline ? "已停止"_gbk
+                       : timed_out   ? std::to_string(limit.count()) + " 秒内没有读完"_gbk
+                                     : failure_text(*ended);
+        return {};
+    }
     std::string& body = ended->body;
     size_t nul = body.find('\0');
     if (nul != std::string::npos) body.resize(nul);
