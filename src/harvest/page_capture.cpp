@@ -18,9 +18,10 @@ constexpr int kMaxPolls = 101;
 constexpr int kMaxAttempts = 101;
 // From this poll on the address is sent again after every poll.
 constexpr int kResendFromPoll = 51;
-// Searches in a row that the page left unanswered before it counts as hung:
-// one can be a busy moment, several are a script that never ends.
-constexpr int kMaxUnanswered = 4;
+// How long searches may go unanswered in a row before the page counts as
+// hung: a busy moment (a heavy page on a loaded machine) passes well within
+// it, a script that never ends does not.
+constexpr long long kUnansweredLimitMs = 5000;
 
 }  // namespace
 
@@ -115,7 +116,7 @@ PageElement PageCapture::load_and_find(std::string_view tag, std::string_view se
 
     PageElement element;
     std::vector<PageElement> unused;
-    int unanswered = 0;
+    long long unanswered_since = -1;  // on the timing's clock
     for (int attempts = 0; element.empty(); ++attempts) {
         if (attempts >= kMaxAttempts) return fail(CaptureEnd::not_found, "网页中没有找到要读取的内容"_gbk);
         // A page whose process ended after it finished is gone for good.
@@ -128,12 +129,14 @@ PageElement PageCapture::load_and_find(std::string_view tag, std::string_view se
                 // A script that never ends holds the page's process: no later
                 // search would be answered, and the next page needs a process
                 // that works.
-                if (++unanswered >= kMaxUnanswered) {
+                const long long now = capture_now_ms(timing_);
+                if (unanswered_since < 0) unanswered_since = now;
+                if (now - unanswered_since >= kUnansweredLimitMs) {
                     pane_.end_page_process();
                     return fail(CaptureEnd::unresponsive, "网页没有响应（网页的脚本一直在运行）"_gbk);
                 }
             } else {
-                unanswered = 0;
+                unanswered_since = -1;
                 if (is_check && is_check(shown->page_summary()))
                     return fail(CaptureEnd::check, "淘宝要求安全验证"_gbk);
             }

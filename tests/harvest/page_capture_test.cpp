@@ -164,8 +164,8 @@ TEST_F(Capture, FoundElementReadsItsPropertiesAndTheEmptyElementReadsEmpty) {
 }
 
 // A script that never ends holds the page's process: searches go unanswered.
-// The capture gives the page up after a few of them instead of 101, ends that
-// process for the next page, and says why.
+// The capture gives the page up once they have gone unanswered for 5 s
+// instead of 101 attempts, ends that process for the next page, and says why.
 TEST_F(Capture, PageWhoseProcessStopsAnsweringIsGivenUpWithTheReason) {
     page().unresponsive = true;
     page().elements = {element("ul", {{"className", "shop-list"}})};
@@ -174,7 +174,7 @@ TEST_F(Capture, PageWhoseProcessStopsAnsweringIsGivenUpWithTheReason) {
     EXPECT_EQ(pane.ended_processes, 1);
     EXPECT_EQ(gbk_to_utf8(capture.failure()), "网页没有响应（网页的脚本一直在运行）");
     EXPECT_EQ(message_texts(), std::vector<std::string>{"查询超时！\r\n网页没有响应（网页的脚本一直在运行）。"});
-    EXPECT_LE(clock.slept_ms, 500 + 4 * 500);
+    EXPECT_EQ(clock.slept_ms, 500 + 10 * 500);
 }
 
 // The check is told from the page's summary, the first time the element is

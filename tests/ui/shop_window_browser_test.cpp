@@ -385,7 +385,8 @@ private slots:
     void a_list_longer_than_a_listing_page_is_read_up_to_the_bound() {
         set_text("编辑框店铺地址", "http://big.taobao.com/");
         QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, qm::kMaxListEntries));
+        QVERIFY2(qm::read_bytes(output_path()).value_or("<none>") == ids(1, qm::kMaxListEntries),
+                 qPrintable(message_texts().join(u'|')));
         QCOMPARE(messages.messages().size(), 1u);
         QVERIFY2(message_texts().at(0).contains(u"第 1 页的宝贝列表超过 10000 个，只读取了前 10000 个。"_s),
                  qPrintable(message_texts().at(0)));
