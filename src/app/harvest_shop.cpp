@@ -129,7 +129,7 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
 
     ConsoleMessageBoxes messages;
     PageCapture capture(*pane, messages, window_capture_timing());
-    ShopHarvest harvest({window, messages, capture});
+    ShopHarvest harvest({window, messages, capture, network.request_interval_ms});
 
     // Ctrl-C arrives as a press of the start button, at the harvest's next
     // point where window events would be handled.

@@ -48,11 +48,14 @@ public:
 
     // Loads current_address in the pane, waits for a finished document and
     // returns the first element of that tag that matches (find_element, by
-    // default by class name). Polls 500 ms apart for the document and sends
-    // the address again after every poll from the 51st; after the 101st, or
-    // after 101 searches 500 ms apart that found nothing, it gives up with
-    // the empty element. A load that fails outright, a page whose process
-    // ended or stopped answering, and the marketplace's check end it at once.
+    // default by class name) once it is complete (it kept its number of child
+    // elements for the timing's settle_ms). Looks for the finished document
+    // and searches every poll_ms; the limits stay those of polls and searches
+    // pause_ms apart: the address is sent again every pause_ms from 51 of them
+    // on, and after 101 of them without a finished document, or 101 more
+    // without the element, it gives up with the empty element. A load that
+    // fails outright, a page whose process ended or stopped answering, and
+    // the marketplace's check end it at once.
     PageElement load_and_find(std::string_view tag, std::string_view search, int kind = match_kind::class_name);
 
     // Ends the load_and_find in progress at its next pause, quietly, with the
@@ -74,7 +77,7 @@ public:
 
 private:
     PageElement fail(CaptureEnd end, std::string reason);
-    void pause();
+    void pause(int ms, const bool& done);
 
     PagePane& pane_;
     MessageBoxes& messages_;

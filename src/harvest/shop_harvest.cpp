@@ -1,8 +1,10 @@
 #include "harvest/shop_harvest.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "collect/collect_settings.h"
+#include "collect/review_pages.h"
 #include "collect/verification.h"
 #include "harvest/id_file.h"
 #include "harvest/page_capture.h"
@@ -51,10 +53,16 @@ std::string check_text(int page) {
 
 }  // namespace
 
-ShopHarvest::ShopHarvest(ShopHarvestEnvironment env) : env_(env) {
+ShopHarvest::ShopHarvest(ShopHarvestEnvironment env) : env_(std::move(env)) {
+    if (!env_.pause) env_.pause = pause_with_events;
     env_.capture.is_check = is_shop_check;
     // A page's dialog, answered by the pane, is noted where the progress shows.
     env_.capture.on_notice = [this](std::string_view notice) { set_title(notice); };
+}
+
+ShopHarvest::~ShopHarvest() {
+    env_.capture.is_check = nullptr;
+    env_.capture.on_notice = nullptr;
 }
 
 void ShopHarvest::set_title(std::string_view title) { env_.window.set_text(shop_controls::window(), title); }
@@ -196,6 +204,9 @@ void ShopHarvest::harvest() {
     // Lost pages are named together at the end, not one box each on the way.
     capture.report_failures = false;
     for (int page = 1; page <= pages; ++page) {
+        // The pace is the user's: the waits themselves go on as soon as a page is ready.
+        env_.pause(env_.request_interval_ms);
+        if (window.text(shop_controls::start_button()) != running_caption()) break;
         const std::string list_template = capture.current_address;
         capture.current_address = replace_text(list_template, "*", std::to_string(page));
         const PageElement list = capture.load_and_find("ul", "shop-list");

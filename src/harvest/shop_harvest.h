@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,11 @@ struct ShopHarvestEnvironment {
     WindowAccess& window;
     MessageBoxes& messages;
     PageCapture& capture;
+    // The user's pause before each listing page ("请求间隔" of the section
+    // "网络"), as before review and search pages; it keeps window events
+    // running. Tests put one in that only notes its length.
+    int request_interval_ms = 0;
+    std::function<void(int ms)> pause = {};  // empty: pause_with_events
 };
 
 // How the last press of the start button ended.
@@ -66,6 +72,7 @@ struct ShopHarvestReport {
 class ShopHarvest {
 public:
     explicit ShopHarvest(ShopHarvestEnvironment env);
+    ~ShopHarvest();
     ShopHarvest(const ShopHarvest&) = delete;
     ShopHarvest& operator=(const ShopHarvest&) = delete;
 

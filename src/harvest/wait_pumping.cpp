@@ -14,9 +14,13 @@ long long capture_now_ms(const CaptureTiming& timing) {
 }
 
 void wait_pumping(const CaptureTiming& timing, int limit_ms, const bool& flag) {
+    wait_pumping_until(timing, limit_ms, [&flag] { return flag; });
+}
+
+void wait_pumping_until(const CaptureTiming& timing, int limit_ms, const std::function<bool()>& done) {
     // A step of nothing would never use the limit up.
     const int step = timing.step_ms > 0 ? timing.step_ms : 1;
-    for (int elapsed = 0; elapsed < limit_ms && !flag; elapsed += step) {
+    for (int elapsed = 0; elapsed < limit_ms && !done(); elapsed += step) {
         if (timing.sleep)
             timing.sleep(step);
         else

@@ -26,6 +26,7 @@ struct FakeElement {
     std::string tag;
     std::map<std::string, std::string, std::less<>> properties;  // GBK
     int appears_after_ms = 0;  // counted from the address being sent
+    int gone_after_ms = -1;    // -1: stays
 };
 
 struct FakePage {
@@ -48,6 +49,8 @@ struct VirtualClock {
     long long slept_ms = 0;
     CaptureTiming timing() {
         return CaptureTiming{.pause_ms = 500,
+                             .poll_ms = 20,
+                             .settle_ms = 40,
                              .step_ms = 10,
                              .sleep =
                                  [this](int ms) {
@@ -128,7 +131,9 @@ public:
         if (navigations.empty()) return nullptr;
         std::vector<FakeElement> shown;
         for (const FakeElement& e : page().elements)
-            if (clock_.now_ms - sent_at_ >= e.appears_after_ms) shown.push_back(e);
+            if (clock_.now_ms - sent_at_ >= e.appears_after_ms &&
+                (e.gone_after_ms < 0 || clock_.now_ms - sent_at_ < e.gone_after_ms))
+                shown.push_back(e);
         const bool answering = !(reported_ && page().unresponsive) && !ended_;
         return std::make_shared<FakeDocument>(std::move(shown), answering, page().summary);
     }

@@ -11,6 +11,7 @@ namespace qm {
 namespace {
 
 using test::element;
+using test::FakeElement;
 using test::FakePage;
 
 constexpr const char* kAddress = "http://shop1.taobao.com/search.htm?pageNum=1";
@@ -68,7 +69,9 @@ TEST(WaitPumping, OnlyTheSleepsCountAndTheFlagEndsTheWait) {
     set_pending_events_hook({});
 }
 
-TEST_F(Capture, FinishedPageGivesItsElementAfterOnePollAndOneSearch) {
+// The page is noticed at the first poll after it finished and its element
+// taken once it has kept its size for the settle time: no fixed pauses.
+TEST_F(Capture, FinishedPageGivesItsElementAsSoonAsItIsComplete) {
     page().finishes_after_ms = 300;
     page().elements = {element("div", {{"className", "header"}}),
                        element("div", {{"className", "search-result"}, {"innerText", "共搜索到 37 个符合条件的商品"}})};
@@ -77,8 +80,7 @@ TEST_F(Capture, FinishedPageGivesItsElementAfterOnePollAndOneSearch) {
     EXPECT_EQ(gbk_to_utf8(found.property("innerText")), "共搜索到 37 个符合条件的商品");
     EXPECT_EQ(sends(), 1);
     EXPECT_TRUE(messages.messages().empty());
-    // One poll, then a pause after the successful search as well.
-    EXPECT_EQ(clock.slept_ms, 1000);
+    EXPECT_EQ(clock.slept_ms, 300 + 40);
     EXPECT_TRUE(capture.page_loaded());
     EXPECT_FALSE(capture.waiting());
 }
@@ -103,8 +105,8 @@ TEST_F(Capture, AResendThatFinishesEndsTheWait) {
     page().elements = {element("ul", {{"className", "shop-list"}})};
     EXPECT_EQ(capture.load_and_find("ul", "shop-list").index(), 0);
     EXPECT_TRUE(messages.messages().empty());
-    // The page finished during the 60th poll, which still ends in a send.
-    EXPECT_EQ(sends(), 11);
+    // The page finished right after the ninth send again; no further send.
+    EXPECT_EQ(sends(), 10);
 }
 
 TEST_F(Capture, ElementAddedByScriptsIsFoundAtALaterAttempt) {
@@ -112,15 +114,29 @@ TEST_F(Capture, ElementAddedByScriptsIsFoundAtALaterAttempt) {
     const PageElement found = capture.load_and_find("ul", "shop-list");
     EXPECT_EQ(found.index(), 0);
     EXPECT_TRUE(messages.messages().empty());
-    // Attempts 500 ms apart after the first poll: at 500, 1000, ... 3500 ms.
-    EXPECT_EQ(clock.slept_ms, 4000);
+    // Found at the first search after it appeared, then complete after the settle time.
+    EXPECT_EQ(clock.slept_ms, 3200 + 40);
+}
+
+// A list a script is still filling grows: it is taken once it stopped
+// growing, whole.
+TEST_F(Capture, AListStillGrowingIsTakenOnceItStopped) {
+    auto version = [](int items, int from, int until) {
+        FakeElement e = element("ul", {{"className", "shop-list"}, {"childElementCount", std::to_string(items)}}, from);
+        e.gone_after_ms = until;
+        return e;
+    };
+    page().elements = {version(1, 0, 30), version(2, 30, 60), version(3, 60, 90), version(4, 90, -1)};
+    const PageElement found = capture.load_and_find("ul", "shop-list");
+    EXPECT_EQ(found.property("childElementCount"), "4");
+    EXPECT_EQ(clock.slept_ms, 100 + 40);  // seen at 100 with four, unchanged until 140
 }
 
 TEST_F(Capture, ElementThatNeverAppearsTimesOutAfter101Attempts) {
     page().elements = {element("ul", {{"className", "other"}})};
     EXPECT_TRUE(capture.load_and_find("ul", "shop-list").empty());
     EXPECT_EQ(message_texts(), std::vector<std::string>{"查询超时！"});
-    EXPECT_EQ(clock.slept_ms, 500 + 101 * 500);
+    EXPECT_EQ(clock.slept_ms, 101 * 500);
     EXPECT_EQ(sends(), 1);
 }
 
@@ -174,7 +190,7 @@ TEST_F(Capture, PageWhoseProcessStopsAnsweringIsGivenUpWithTheReason) {
     EXPECT_EQ(pane.ended_processes, 1);
     EXPECT_EQ(gbk_to_utf8(capture.failure()), "网页没有响应（网页的脚本一直在运行）");
     EXPECT_EQ(message_texts(), std::vector<std::string>{"查询超时！\r\n网页没有响应（网页的脚本一直在运行）。"});
-    EXPECT_EQ(clock.slept_ms, 500 + 10 * 500);
+    EXPECT_EQ(clock.slept_ms, 5000);
 }
 
 // The check is told from the page's summary, the first time the element is
@@ -186,7 +202,7 @@ TEST_F(Capture, TheMarketplacesCheckEndsTheCaptureAtOnce) {
     EXPECT_TRUE(capture.load_and_find("ul", "shop-list").empty());
     EXPECT_EQ(capture.last_end(), CaptureEnd::check);
     EXPECT_TRUE(messages.messages().empty());
-    EXPECT_EQ(clock.slept_ms, 500);
+    EXPECT_EQ(clock.slept_ms, 0);  // at the first search after the page finished
 
     // A listing page is no check, whatever its summary holds until its list comes.
     page().summary = "http://shop1.taobao.com/search.htm?pageNum=1\n全部宝贝\n";

@@ -455,6 +455,27 @@ TEST_F(ShopHarvestTest, StopForAClosingWindowEndsEachKindOfWork) {
     EXPECT_FALSE(harvest.busy());
 }
 
+// The pace is the user's: "请求间隔" comes before every listing page (not
+// before the page-count step), and a stop during it loads no further page.
+TEST_F(ShopHarvestTest, TheRequestIntervalComesBeforeEveryListingPage) {
+    add_shop(3, 2);
+    std::vector<std::pair<int, size_t>> pauses;  // length, pages sent before it
+    ShopHarvest paced({window, messages, capture, 250, [&](int ms) { pauses.push_back({ms, pane.navigations.size()}); }});
+    paced.click_start();
+    EXPECT_EQ(pauses, (std::vector<std::pair<int, size_t>>{{250, 1}, {250, 2}, {250, 3}}));
+    EXPECT_EQ(output(), ids_text({1, 2, 3}, 2));
+
+    pauses.clear();
+    pane.navigations.clear();
+    ShopHarvest stopped({window, messages, capture, 250, [&](int ms) {
+                             pauses.push_back({ms, pane.navigations.size()});
+                             if (pauses.size() == 2) window.set_text(shop_controls::start_button(), "正在停止.."_gbk);
+                         }});
+    stopped.click_start();
+    EXPECT_EQ(pane.navigations.size(), 2u);  // the page count and page 1
+    EXPECT_EQ(output(), ids_text({1}, 2));
+}
+
 TEST_F(ShopHarvestTest, AddressHelpShowsTwoExampleShops) {
     harvest.click_address_help();
     EXPECT_EQ(message_texts(),

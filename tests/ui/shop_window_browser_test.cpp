@@ -111,8 +111,9 @@ std::string closing_message(int count) {
            "您可以在【主界面-第一步-商品ID文件】选择当前采集数据保存到的文件！"_gbk;
 }
 
-// Short pauses: the real pane keeps its waiting rules, only faster.
-qm::CaptureTiming quick() { return {.pause_ms = 20, .step_ms = 5}; }
+// A shorter unit: the real pane keeps its waiting rules, with limits of
+// about 10 s instead of 50 (a 10,000-entry page on a busy machine needs some).
+qm::CaptureTiming quick() { return {.pause_ms = 100, .poll_ms = 10, .settle_ms = 30, .step_ms = 5}; }
 
 }  // namespace
 
