@@ -125,8 +125,12 @@ QString elements_script(const QString& tag, const QString& property, int id) {
 }
 
 // The element's markup with only its first `max` child elements, and whether it had more.
+// A harvest reads one list a page, pages back to back: the page process gets
+// no idle time to collect what the earlier pages left, and grew by about a
+// MiB a page; so the garbage is collected here, once a page.
 QString markup_script(int list, int index, int max) {
-    return u"(function(a){var lists=window.quillmereLists,kept=lists&&lists[a[0]],e=kept&&kept[a[1]];"
+    return u"(function(a){if(typeof gc==='function')gc();"
+           u"var lists=window.quillmereLists,kept=lists&&lists[a[0]],e=kept&&kept[a[1]];"
            u"if(!e)return ['',false];var n=e.children.length;if(n<=a[2])return [e.outerHTML,false];"
            u"var shell=e.cloneNode(false).outerHTML,close=shell.lastIndexOf('</'),parts=[];"
            u"if(close<0)close=shell.length;"
@@ -218,6 +222,14 @@ void prepare_for_browser_panes() {
     // The engine shares its drawing contexts with the windows, and must be
     // told so before the application exists, even when it is loaded later.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The capture collects a page's garbage once a page (see markup_script);
+    // the engine offers that to scripts only when asked at its start.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--js-flags")) {
+        if (!flags.isEmpty()) flags += ' ';
+        flags += "--js-flags=--expose-gc";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
 }
 
 void use_proxy_for_browser_panes(const std::string& proxy) { panes_proxy() = proxy; }
