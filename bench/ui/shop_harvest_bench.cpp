@@ -84,6 +84,9 @@ std::vector<int> process_tree() {
 struct TreeMemory {
     int processes = 0;
     long pss_kib = 0;
+    // Private pages only: unlike PSS, it does not drop when another program
+    // (another engine) maps the same libraries meanwhile.
+    long uss_kib = 0;
     std::string each;  // "name:MiB" of every process
 };
 
@@ -92,6 +95,7 @@ TreeMemory tree_memory() {
     for (int pid : process_tree()) {
         std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
         for (std::string line; std::getline(rollup, line);) {
+            if (line.rfind("Private_", 0) == 0) memory.uss_kib += std::stol(line.substr(line.find(':') + 1));
             if (line.rfind("Pss:", 0) != 0) continue;
             const long kib = std::stol(line.substr(4));
             memory.pss_kib += kib;
@@ -102,15 +106,14 @@ TreeMemory tree_memory() {
             char part[96];
             std::snprintf(part, sizeof part, " %s %.1f", name.c_str(), kib / 1024.0);
             memory.each += part;
-            break;
         }
     }
     return memory;
 }
 
 void print_memory(const char* when, const TreeMemory& m) {
-    std::printf("memory %-22s %2d processes, PSS %7.1f MiB (%s )\n", when, m.processes, m.pss_kib / 1024.0,
-                m.each.c_str());
+    std::printf("memory %-22s %2d processes, PSS %7.1f MiB, USS %7.1f MiB (%s )\n", when, m.processes,
+                m.pss_kib / 1024.0, m.uss_kib / 1024.0, m.each.c_str());
 }
 
 // The peers' folder, or empty when it is not there.
@@ -213,12 +216,14 @@ int main(int argc, char** argv) {
     std::vector<Mark> marks;
     TreeMemory after_5;
     std::vector<std::pair<size_t, long>> pss_by_page;  // every fifth page
+    std::vector<std::pair<size_t, long>> uss_by_page;
     QObject::connect(&window, &QWidget::windowTitleChanged, [&](const QString& title) {
         if (!title.startsWith(u"已采集"_s)) return;
         marks.push_back({clock.nsecsElapsed(), slept_ms});
         if (marks.size() % 5 != 0) return;
         const TreeMemory now = tree_memory();
         pss_by_page.emplace_back(marks.size(), now.pss_kib);
+        uss_by_page.emplace_back(marks.size(), now.uss_kib);
         if (marks.size() == 5) after_5 = now;
     });
     slept_ms = 0;
@@ -267,6 +272,10 @@ int main(int argc, char** argv) {
     std::printf("growth from page 5 to page %d: %+.1f MiB; PSS by page:", kPages,
                 (after_20.pss_kib - after_5.pss_kib) / 1024.0);
     for (const auto& [page, kib] : pss_by_page) std::printf(" %zu:%.1f", page, kib / 1024.0);
+    std::printf("\n");
+    std::printf("growth of the private pages (USS) from page 5 to page %d: %+.1f MiB; USS by page:", kPages,
+                (after_20.uss_kib - after_5.uss_kib) / 1024.0);
+    for (const auto& [page, kib] : uss_by_page) std::printf(" %zu:%.1f", page, kib / 1024.0);
     std::printf("\n");
 
     // Beside the peer, through the same simulator, when it can run.
