@@ -81,6 +81,12 @@ qm::sim::Fixture marketplace() {
     redirect.hostile_page = 2;
     fixture.shops.push_back(redirect);
     fixture.shops.push_back(shop("check.taobao.com", 4, 2));
+    // Its second page never comes: Ctrl-C while it is awaited.
+    fixture.shops.push_back(shop("stall.taobao.com", 4, 2));
+    qm::sim::Fault stall;
+    stall.kind = qm::sim::FaultKind::Hang;
+    stall.match = "stall.taobao.com/search.htm?pageNum=2";
+    fixture.path_faults.push_back(stall);
     // Its list comes too late for any capture: the page's process is ended while it is awaited.
     fixture.shops.push_back(shop("ended.taobao.com", 2, 2, 600000));
     qm::sim::Fault check;
@@ -553,6 +559,28 @@ private slots:
         QCOMPARE(run({u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy}, &errors), 0);
         QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 4));
         QVERIFY2(errors.contains(u"网页弹出的提示框已自动关闭：店铺公告：欢迎光临"_s), qPrintable(errors));
+
+        // Ctrl-C while a listing page stalls: that page is given up within
+        // half a second, the pages read are written, status 0.
+        {
+            qm::SettingsFile file;
+            file.open(qm::to_gbk(ini), "店铺采"_gbk);
+            file.write_text("店铺"_gbk, "http://stall.taobao.com/");
+        }
+        {
+            QProcess process;
+            process.start(QString::fromUtf8(QM_HARVEST_PROGRAM), {u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy});
+            QTRY_VERIFY_WITH_TIMEOUT(requests_for("stall.taobao.com/search.htm?pageNum=2") > 0, 30000);
+            QElapsedTimer since_interrupt;
+            since_interrupt.start();
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+            QVERIFY(process.waitForFinished(20000));
+            // Well under the page's own limit of 50 s; the engine's shutdown takes the rest.
+            QVERIFY2(since_interrupt.elapsed() < 10000, qPrintable(QString::number(since_interrupt.elapsed())));
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 0);
+            QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 2));
+        }
 
         // A full disk: named, status 3.
         if (QFile::exists(u"/dev/full"_s)) {
