@@ -34,7 +34,9 @@
 #include <thread>
 #include <vector>
 
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "market_sim.h"
 #include "settings/settings_file.h"
 #include "settings/shop_window_settings.h"
@@ -185,7 +187,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     qm::SettingsFile settings;
-    settings.open(qm::to_gbk(QDir(dir.path()).filePath(u"主配置文件.ini"_s)));
+    settings.open(std::filesystem::path(QDir(dir.path()).filePath(u"主配置文件.ini"_s).toStdString()));
     qm::RecordingMessageBoxes messages;
     qm::QtDesktop desktop;
 
@@ -235,7 +237,7 @@ int main(int argc, char** argv) {
     wait_ms(3000);
     const TreeMemory rested = tree_memory();
 
-    const std::string ids = qm::read_bytes(output).value_or("");
+    const std::string ids = qm::read_bytes(qm::to_fs_path(output)).value_or("");
     const size_t lines = static_cast<size_t>(std::count(ids.begin(), ids.end(), '\n'));
     std::printf("shop harvest of %d listing pages: %zu IDs written, %zu pages marked, %.1f s in all\n", kPages, lines,
                 marks.size(), total_ns / 1e9);
@@ -303,7 +305,7 @@ int main(int argc, char** argv) {
     const std::string peer_err = peer.readAllStandardError().toStdString();
     const double peer_ms = number_after(peer_err, "median ");
     const double peer_pss = number_after(peer_stats + peer_err, "peak_pss_mib=");
-    const std::vector<std::string> peer_ids = id_list(qm::read_bytes(peer_out).value_or(""));
+    const std::vector<std::string> peer_ids = id_list(qm::read_bytes(std::filesystem::path(peer_out)).value_or(""));
     const bool same = peer_ids == id_list(ids);
     const size_t peer_line = peer_err.rfind("peer_selenium_shop");
     std::printf("peer (Selenium, headless Chromium): %s",

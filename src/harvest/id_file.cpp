@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "collect/file_system.h"
+#include "files/path_text.h"
 
 namespace qm {
 

@@ -4,8 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "collect/collect_settings.h"
-#include "collect/review_pages.h"
 #include "collect/verification.h"
 #include "harvest/id_file.h"
 #include "settings/keyword_window_settings.h"
@@ -13,6 +11,7 @@
 #include "text/regex_object.h"
 #include "text/text_between.h"
 #include "text/text_primitives.h"
+#include "text/text_to_int.h"
 #include "web/market_hosts.h"
 #include "web/web_access.h"
 #include "window/message_box.h"
@@ -262,12 +261,21 @@ void KeywordHarvest::run() {
         window.set_text(keyword_controls::window(),
                         "正在采第 "_gbk + std::to_string(page) + " 页  已采总数 "_gbk + std::to_string(count));
 
+        // The block goes to the regex engine's form once, not once per entry.
+        const RegexText block_text(block);
+        size_t entry_at = 0;
         int position = 0;
         for (;;) {
             const std::string entry =
                 text_between_lenient(block, layout->entry_left, layout->entry_right, 0, 0, &position);
             if (entry.empty()) break;
-            if (regex.execute(entry) > 0) {
+            // Any place of the entry's bytes in the block matches alike.
+            entry_at = block.find(entry, entry_at);
+            const int found = entry_at == std::string::npos
+                                  ? regex.execute(entry)
+                                  : regex.execute(block_text, entry_at, entry_at + entry.size());
+            if (entry_at == std::string::npos) entry_at = 0;
+            if (found > 0) {
                 id_text += regex.match_text(1, 1);
                 id_text += "\r\n";
                 ++count;

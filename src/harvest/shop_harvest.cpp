@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "collect/collect_settings.h"
-#include "collect/review_pages.h"
 #include "collect/verification.h"
 #include "harvest/id_file.h"
 #include "harvest/page_capture.h"
@@ -12,6 +10,7 @@
 #include "text/gbk.h"
 #include "text/text_between.h"
 #include "text/text_primitives.h"
+#include "text/text_to_int.h"
 #include "web/market_hosts.h"
 #include "web/web_access.h"
 #include "window/message_box.h"

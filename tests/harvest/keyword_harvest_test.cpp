@@ -351,7 +351,7 @@ TEST(KeywordHarvest, PagesThatCannotBeReadAreNamedAndNothingReadKeepsTheEarlierF
         // No proxy listens there: no page at all.
         KeywordHarness h(hundred_results());
         h.web().set_default_proxy("127.0.0.1:1");
-        ASSERT_TRUE(write_bytes(h.path(), "4000001\r\n"));
+        ASSERT_TRUE(replace_file(to_fs_path(h.path()), "4000001\r\n").ok);
         h.set(kc::page_count(), "2");
         h.click();
         EXPECT_EQ(h.file().value_or("<none>"), "4000001\r\n");

@@ -15,7 +15,9 @@
 
 #include <memory>
 
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "harvest/shop_harvest.h"
 #include "market_sim.h"
 #include "settings/shop_window_settings.h"
@@ -199,7 +201,7 @@ private slots:
     void init() {
         dir = std::make_unique<QTemporaryDir>();
         settings = std::make_unique<qm::SettingsFile>();
-        settings->open(qm::to_gbk(settings_path()));
+        settings->open(std::filesystem::path(settings_path().toStdString()));
         messages.clear();
         sim->clear_log();
         open_window();
@@ -270,7 +272,7 @@ private slots:
         connect(window.get(), &QWidget::windowTitleChanged, this, [&](const QString& title) { titles << title; });
         QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
 
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 7));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 7));
         QCOMPARE(titles, (QStringList{u"已采集 3"_s, u"已采集 6"_s, u"已采集 7"_s, u"按店铺采集宝贝"_s}));
         QCOMPARE(messages.messages().size(), 1u);
         QCOMPARE(messages.messages()[0].text, closing_message(7));
@@ -296,7 +298,7 @@ private slots:
         poll.stop();
 
         QCOMPARE(caption_while_loading, u"正在停止.."_s);
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 6));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 6));
         QCOMPARE(messages.messages().size(), 1u);
         QCOMPARE(messages.messages()[0].text, closing_message(6));
         QCOMPARE(button("按钮开始")->text(), u"开始采集"_s);
@@ -308,7 +310,7 @@ private slots:
     // pressed meanwhile does nothing.
     void presses_while_the_page_count_loads() {
         set_text("编辑框店铺地址", "http://count.taobao.com/");
-        QVERIFY(qm::write_bytes(output_path(), "kept\r\n"));
+        QVERIFY(qm::replace_file(qm::to_fs_path(output_path()), "kept\r\n").ok);
         bool pressed = false;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
@@ -322,7 +324,7 @@ private slots:
         poll.stop();
 
         QVERIFY(pressed);
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), std::string("kept\r\n"));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), std::string("kept\r\n"));
         QVERIFY(messages.messages().empty());
         QCOMPARE(button("按钮开始")->text(), u"开始采集"_s);
         QCOMPARE(window->harvest().last_end(), qm::HarvestEnd::cancelled);
@@ -357,7 +359,7 @@ private slots:
         QStringList titles;
         connect(window.get(), &QWidget::windowTitleChanged, this, [&](const QString& title) { titles << title; });
         QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 4));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 4));
         QCOMPARE(message_texts(), QStringList{QString::fromStdString(qm::gbk_to_utf8(closing_message(4)))});
         for (const QString& notice : {u"网页弹出的提示框已自动关闭：店铺公告：欢迎光临"_s,
                                       u"网页弹出的确认框已自动取消：是否关注本店？"_s,
@@ -371,7 +373,7 @@ private slots:
     void a_page_whose_script_never_ends_is_given_up() {
         set_text("编辑框店铺地址", "http://loop.taobao.com/");
         QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
-        QVERIFY2(qm::read_bytes(output_path()).value_or("<none>") == ids(1, 2) + ids(5, 6),
+        QVERIFY2(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>") == ids(1, 2) + ids(5, 6),
                  qPrintable(message_texts().join(u'|')));
         QCOMPARE(messages.messages().size(), 1u);
         const QString text = message_texts().at(0);
@@ -384,7 +386,7 @@ private slots:
     void a_pop_up_storm_creates_nothing() {
         set_text("编辑框店铺地址", "http://storm.taobao.com/");
         QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 2));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 2));
         QCOMPARE(window->pane().refused_windows(), 0);
         QCOMPARE(requests_for("popup.htm"), 0);
     }
@@ -392,7 +394,7 @@ private slots:
     void a_list_longer_than_a_listing_page_is_read_up_to_the_bound() {
         set_text("编辑框店铺地址", "http://big.taobao.com/");
         QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
-        QVERIFY2(qm::read_bytes(output_path()).value_or("<none>") == ids(1, qm::kMaxListEntries),
+        QVERIFY2(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>") == ids(1, qm::kMaxListEntries),
                  qPrintable(message_texts().join(u'|')));
         QCOMPARE(messages.messages().size(), 1u);
         QVERIFY2(message_texts().at(0).contains(u"第 1 页的宝贝列表超过 10000 个，只读取了前 10000 个。"_s),
@@ -407,7 +409,7 @@ private slots:
         timer.start();
         QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
         QVERIFY(timer.elapsed() < 20000);
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 2) + ids(5, 4));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 2) + ids(5, 4));
         const QString text = message_texts().at(0);
         QVERIFY2(text.contains(u"第 2 页（网页无法打开（"_s) && text.contains(u"redirect"_s, Qt::CaseInsensitive),
                  qPrintable(text));
@@ -439,7 +441,7 @@ private slots:
     void the_marketplaces_check_ends_the_harvest_at_that_page() {
         set_text("编辑框店铺地址", "http://check.taobao.com/");
         QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 2));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 2));
         QCOMPARE(window->harvest().last_report().check_page, 2);
         QVERIFY2(message_texts().at(0).contains(u"淘宝在第 2 页要求安全验证"_s) &&
                      message_texts().at(0).contains(u"登录淘宝"_s),
@@ -487,7 +489,7 @@ private slots:
         shop->access().set_text(qm::shop_controls::output_path(), list);
         shop->access().set_text(qm::shop_controls::shop_address(), "http://one.tmall.com/");
         QTest::mouseClick(shop->findChild<QPushButton*>(u"按钮开始"_s), Qt::LeftButton);
-        QCOMPARE(qm::read_bytes(list).value_or("<none>"), ids(1, 1));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(list)).value_or("<none>"), ids(1, 1));
 
         main_window.set_text("编辑框商品ID文件", list);
         main_window.set_text("编辑框保存目录", qm::to_gbk(dir->path()));
@@ -509,7 +511,7 @@ private slots:
         const QString ini = settings_path();
         {
             qm::SettingsFile file;
-            file.open(qm::to_gbk(ini), "店铺采"_gbk);
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
             file.write_text("保存"_gbk, output_path());
             file.write_text("店铺"_gbk, "http://one.tmall.com/");
         }
@@ -523,7 +525,7 @@ private slots:
         const QString proxy = QString::fromStdString(sim->proxy());
         QString errors;
         QCOMPARE(run({u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy}, &errors), 0);
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 1));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 1));
         QVERIFY2(errors.contains(u"已采集 1\n按店铺采集宝贝\nOK！总采集了 1 条宝贝！"_s), qPrintable(errors));
 
         // A proxy nobody listens on: the load error, at once, and nothing harvested.
@@ -533,18 +535,18 @@ private slots:
         // A page lost on the way: the rest is written, the page named, status 3.
         {
             qm::SettingsFile file;
-            file.open(qm::to_gbk(ini), "店铺采"_gbk);
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
             file.write_text("店铺"_gbk, "http://redirect.taobao.com/");
         }
         QCOMPARE(run({u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy}, &errors), 3);
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 2) + ids(5, 4));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 2) + ids(5, 4));
         QVERIFY2(errors.contains(u"第 2 页未能读取："_s) && errors.contains(u"有 1 页未能读取：第 2 页"_s),
                  qPrintable(errors));
 
         // The marketplace's check: status 3, the message and the hint to sign in.
         {
             qm::SettingsFile file;
-            file.open(qm::to_gbk(ini), "店铺采"_gbk);
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
             file.write_text("店铺"_gbk, "http://check.taobao.com/");
         }
         QCOMPARE(run({u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy}, &errors), 3);
@@ -553,18 +555,18 @@ private slots:
         // A listing page whose dialogs nobody could answer: the harvest ends as usual.
         {
             qm::SettingsFile file;
-            file.open(qm::to_gbk(ini), "店铺采"_gbk);
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
             file.write_text("店铺"_gbk, "http://dialogs.taobao.com/");
         }
         QCOMPARE(run({u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy}, &errors), 0);
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 4));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 4));
         QVERIFY2(errors.contains(u"网页弹出的提示框已自动关闭：店铺公告：欢迎光临"_s), qPrintable(errors));
 
         // Ctrl-C while a listing page stalls: that page is given up within
         // half a second, the pages read are written, status 0.
         {
             qm::SettingsFile file;
-            file.open(qm::to_gbk(ini), "店铺采"_gbk);
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
             file.write_text("店铺"_gbk, "http://stall.taobao.com/");
         }
         {
@@ -579,13 +581,13 @@ private slots:
             QVERIFY2(since_interrupt.elapsed() < 10000, qPrintable(QString::number(since_interrupt.elapsed())));
             QCOMPARE(process.exitStatus(), QProcess::NormalExit);
             QCOMPARE(process.exitCode(), 0);
-            QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 2));
+            QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 2));
         }
 
         // A full disk: named, status 3.
         if (QFile::exists(u"/dev/full"_s)) {
             qm::SettingsFile file;
-            file.open(qm::to_gbk(ini), "店铺采"_gbk);
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
             file.write_text("店铺"_gbk, "http://one.tmall.com/");
             file.write_text("保存"_gbk, "/dev/full");
         }
@@ -593,13 +595,13 @@ private slots:
             QCOMPARE(run({u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy}, &errors), 3);
             QVERIFY2(errors.contains(u"商品ID文件未能写入：/dev/full（"_s), qPrintable(errors));
             qm::SettingsFile file;
-            file.open(qm::to_gbk(ini), "店铺采"_gbk);
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
             file.write_text("保存"_gbk, output_path());
         }
 
         {
             qm::SettingsFile file;
-            file.open(qm::to_gbk(ini), "店铺采"_gbk);
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
             file.write_text("店铺"_gbk, "http://myshop.example.com/");
         }
         QCOMPARE(run({u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy}), 2);
