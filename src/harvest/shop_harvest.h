@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "market/market_rules.h"
+
 namespace qm {
 
 class MessageBoxes;
@@ -16,6 +18,8 @@ struct ShopHarvestEnvironment {
     WindowAccess& window;
     MessageBoxes& messages;
     PageCapture& capture;
+    // How the marketplace is read; none: the built-in description.
+    const MarketRules* rules = nullptr;
 };
 
 // How the last press of the start button ended.
@@ -53,6 +57,8 @@ public:
     void stop();
     bool busy() const { return work_ != Work::idle; }
 
+    void set_market_rules(const MarketRules* rules) { env_.rules = rules; }
+
     HarvestEnd last_end() const { return end_; }
     int last_count() const { return count_; }  // IDs written by the last harvest
 
@@ -61,6 +67,7 @@ private:
 
     void harvest();
     void set_title(std::string_view title);
+    const MarketRules& rules() const { return env_.rules ? *env_.rules : built_in_market_rules(); }
     void show(std::string_view text);
 
     ShopHarvestEnvironment env_;
@@ -73,7 +80,8 @@ private:
 // adds their number to `count`. Reads the "<li>" entries in order, each
 // entry's ID from the "id=" parameter of its first link, and stops at the
 // first entry that yields none.
-std::string extract_shop_item_ids(std::string_view markup, int& count);
+std::string extract_shop_item_ids(std::string_view markup, int& count,
+                                  const ShopRules& rules = built_in_market_rules().shop);
 
 // Whether a file can be written at that path (GBK) without creating or
 // changing anything: an existing file that opens for writing, or a new name

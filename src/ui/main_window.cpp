@@ -245,7 +245,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // One shop window: a second press brings the open one to the front.
 void MainWindow::open_shop_window() {
-    if (!shop_window_) shop_window_ = new ShopWindow(settings_, messages_, desktop_, this);
+    if (!shop_window_) {
+        shop_window_ = new ShopWindow(settings_, messages_, desktop_, this);
+        shop_window_->harvest().set_market_rules(rules_);
+    }
     shop_window_->show();
     shop_window_->raise();
     shop_window_->activateWindow();
@@ -316,6 +319,7 @@ void MainWindow::open_keyword_window() {
     if (!keyword_window_) {
         keyword_window_ = new KeywordWindow(settings_, messages_, desktop_, *web_, this);
         keyword_window_->set_verification_prompt(verification_);
+        keyword_window_->harvest().set_market_rules(rules_);
     }
     keyword_window_->show();
     keyword_window_->raise();
