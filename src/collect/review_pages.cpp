@@ -53,8 +53,9 @@ public:
         if (!pending_.active() || pending_page_ != page) start(address, page);
         std::string headers;
         std::string answer = run_.web.finish_fetch(pending_, steps.printing() ? &headers : nullptr, run_.stop_check());
-        steps.request("评论页第 "_gbk + std::to_string(page) + " 页"_gbk, address, headers, answer,
-                      std::chrono::steady_clock::now() - started_);
+        if (steps.printing())
+            steps.request("评论页第 "_gbk + std::to_string(page) + " 页"_gbk, address, headers, answer,
+                          std::chrono::steady_clock::now() - started_);
         std::string text = past_verification(run_.guarded_fetch(), address, std::move(answer), refused);
         if (refused) ++run_.items_stopped_by_verification;
         return text;

@@ -17,7 +17,8 @@ void StepLog::request(std::string_view what, std::string_view address, std::stri
     print_("请求"_gbk + std::string(what) + "："_gbk + std::string(address));
     std::string line = "  ";
     line += status > 0 ? "状态 "_gbk + std::to_string(status) : "没有应答"_gbk;
-    line += "，"_gbk + std::to_string(body.size()) + " 字节，"_gbk + std::to_string(ms) + " 毫秒"_gbk;
+    line +=
+        "，"_gbk + std::to_string(body.size()) + " 字节，"_gbk + std::to_string(ms) + " 毫秒"_gbk;
     print_(line);
 }
 
@@ -28,14 +29,16 @@ void StepLog::marker(std::string_view what, std::string_view marker, std::string
            (at > 0 ? "：找到，第 "_gbk + std::to_string(at) + " 字节"_gbk : "：没有找到"_gbk));
 }
 
-void StepLog::fail(std::string step, std::string_view missing_marker, std::string_view text, size_t from) {
+void StepLog::fail(std::string step, std::string_view missing_marker, std::string_view text,
+                   size_t from) {
     if (!failed_.empty()) return;
     failed_ = std::move(step);
     if (!print_) return;
     print_("失败的步骤："_gbk + failed_);
     if (!missing_marker.empty()) {
         print_("  没有找到的标记："_gbk + std::string(missing_marker));
-        print_("  应在此处（第 "_gbk + std::to_string(from + 1) + " 字节起）："_gbk + excerpt(text, from));
+        print_("  应在此处（第 "_gbk + std::to_string(from + 1) + " 字节起）："_gbk +
+               excerpt(text, from));
     }
 }
 
@@ -48,7 +51,8 @@ int response_status(std::string_view headers) {
         if (space == std::string_view::npos || space + 4 > headers.size()) break;
         int code = 0;
         for (size_t i = space + 1; i < space + 4; ++i)
-            code = (headers[i] >= '0' && headers[i] <= '9') ? code * 10 + (headers[i] - '0') : -1000;
+            code =
+                (headers[i] >= '0' && headers[i] <= '9') ? code * 10 + (headers[i] - '0') : -1000;
         if (code >= 100) status = code;
     }
     return status;
@@ -75,8 +79,10 @@ std::string excerpt(std::string_view text, size_t from, size_t size) {
         const size_t step = static_cast<unsigned char>(text[at]) >= 0x80 ? 2 : 1;
         if (at + step > text.size() || at + step - begin > size) break;
         const char c = text[at];
-        if (step == 1 && (c == '\r' || c == '\n' || c == '\t')) out += ' ';
-        else out.append(text.substr(at, step));
+        if (step == 1 && (c == '\r' || c == '\n' || c == '\t'))
+            out += ' ';
+        else
+            out.append(text.substr(at, step));
         at += step;
     }
     return out;

@@ -13,7 +13,7 @@ namespace qm {
 // that ended the paging) is printed only when a printer is given, as the
 // diagnosis does. Texts are GBK.
 class StepLog {
-public:
+  public:
     explicit StepLog(std::function<void(std::string_view)> print = {}) : print_(std::move(print)) {}
     StepLog(const StepLog&) = delete;
     StepLog& operator=(const StepLog&) = delete;
@@ -23,18 +23,19 @@ public:
 
     // A request and what came back: the response headers as the fetch gave
     // them (empty: no answer), the body and the time it took.
-    void request(std::string_view what, std::string_view address, std::string_view headers, std::string_view body,
-                 std::chrono::steady_clock::duration took);
+    void request(std::string_view what, std::string_view address, std::string_view headers,
+                 std::string_view body, std::chrono::steady_clock::duration took);
     // A marker looked for in `text` and where it stands (byte position from 1).
     void marker(std::string_view what, std::string_view marker, std::string_view text);
 
     // The step that made the item fail; only the first counts. When a marker
     // was missing, the diagnosis shows it and a piece of the text where it
     // was expected, from byte `from` (0-based).
-    void fail(std::string step, std::string_view missing_marker = {}, std::string_view text = {}, size_t from = 0);
+    void fail(std::string step, std::string_view missing_marker = {}, std::string_view text = {},
+              size_t from = 0);
     const std::string& failed_step() const { return failed_; }
 
-private:
+  private:
     std::function<void(std::string_view)> print_;
     std::string failed_;
 };

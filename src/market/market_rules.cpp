@@ -17,21 +17,38 @@ std::string on_host(std::string_view host, std::string_view rest) {
 
 }  // namespace
 
-const std::string& placeholder_item_id() { return "{商品ID}"_gbk; }
-const std::string& placeholder_seller_id() { return "{卖家ID}"_gbk; }
-const std::string& placeholder_page() { return "{页码}"_gbk; }
-const std::string& placeholder_review_type() { return "{评论类型}"_gbk; }
-const std::string& placeholder_keyword() { return "{关键词}"_gbk; }
-const std::string& placeholder_sort() { return "{排序}"_gbk; }
-const std::string& placeholder_offset() { return "{偏移}"_gbk; }
-const std::string& placeholder_shop() { return "{店铺}"_gbk; }
+const std::string& placeholder_item_id() {
+    return "{商品ID}"_gbk;
+}
+const std::string& placeholder_seller_id() {
+    return "{卖家ID}"_gbk;
+}
+const std::string& placeholder_page() {
+    return "{页码}"_gbk;
+}
+const std::string& placeholder_review_type() {
+    return "{评论类型}"_gbk;
+}
+const std::string& placeholder_keyword() {
+    return "{关键词}"_gbk;
+}
+const std::string& placeholder_sort() {
+    return "{排序}"_gbk;
+}
+const std::string& placeholder_offset() {
+    return "{偏移}"_gbk;
+}
+const std::string& placeholder_shop() {
+    return "{店铺}"_gbk;
+}
 
 MarketRules::MarketRules() {
     const std::string tmall_item_page = on_host(kTmallItemHost, "/item.htm");
     item.taobao_address = on_host(kTaobaoItemHost, "/item.htm?id=") + placeholder_item_id();
     item.tmall_address = tmall_item_page + "?id=" + placeholder_item_id();
-    item.tmall_redirect = "<script>(function(){if('" + tmall_item_page + "'){window.location.href='" +
-                          tmall_item_page + "'+window.location.search;}})()</script>";
+    item.tmall_redirect = "<script>(function(){if('" + tmall_item_page +
+                          "'){window.location.href='" + tmall_item_page +
+                          "'+window.location.search;}})()</script>";
     item.seller_left = "userid: '";
     item.seller_right = "'";
     item.seller_left_2 = "userid=";
@@ -41,9 +58,10 @@ MarketRules::MarketRules() {
     item.taobao_title_right = "-淘宝网</title>"_gbk;
 
     ReviewListRules& tmall = tmall_reviews;
-    tmall.address = on_host(kTmallRateHost, "/list_detail_rate.htm?itemId=") + placeholder_item_id() +
-                    "&spuId=&sellerId=" + placeholder_seller_id() + "&order=0&forShop=1&append=0&currentPage=" +
-                    placeholder_page() + "&ismore=1&content=1";
+    tmall.address = on_host(kTmallRateHost, "/list_detail_rate.htm?itemId=") +
+                    placeholder_item_id() + "&spuId=&sellerId=" + placeholder_seller_id() +
+                    "&order=0&forShop=1&append=0&currentPage=" + placeholder_page() +
+                    "&ismore=1&content=1";
     tmall.record_left = "{\"aliMallSeller\"";
     tmall.record_right = "\"userVipPic\":\"\"}";
     tmall.content_left = "\"rateContent\":\"";
@@ -60,8 +78,9 @@ MarketRules::MarketRules() {
     tmall.ends_on_repeated_first = true;
 
     ReviewListRules& taobao = taobao_reviews;
-    taobao.address = on_host(kTaobaoRateHost, "/feedRateList.htm?userNumId=") + placeholder_seller_id() +
-                     "&auctionNumId=" + placeholder_item_id() + "&siteID=7&currentPageNum=" + placeholder_page() +
+    taobao.address = on_host(kTaobaoRateHost, "/feedRateList.htm?userNumId=") +
+                     placeholder_seller_id() + "&auctionNumId=" + placeholder_item_id() +
+                     "&siteID=7&currentPageNum=" + placeholder_page() +
                      "&rateType=" + placeholder_review_type() +
                      "&orderType=sort_weight&showContent=1&attribute=&callback=jsonp_reviews_list";
     taobao.record_left = "{\"append\":";
@@ -79,8 +98,9 @@ MarketRules::MarketRules() {
     taobao.ends_on_repeated_first = false;
     taobao.type_codes = {"", "1", "0", "-1", "2"};
 
-    search.address = on_host(kTaobaoSearchHost, "/search?&style=grid&q=") + placeholder_keyword() + "&sort=" +
-                     placeholder_sort() + "&bcoffset=1&newpre=null&s=" + placeholder_offset();
+    search.address = on_host(kTaobaoSearchHost, "/search?&style=grid&q=") + placeholder_keyword() +
+                     "&sort=" + placeholder_sort() +
+                     "&bcoffset=1&newpre=null&s=" + placeholder_offset();
     search.sort_keys = {"renqi-desc", "sale-desc", "credit-desc"};
     search.page_step = 40;
     search.list_block_left = "<ul class=''list-view-enlarge-4pic";
@@ -92,7 +112,8 @@ MarketRules::MarketRules() {
     search.grid_entry_left = "<div class=''col item icon-datalink''";
     search.grid_entry_right = "</div>";
 
-    shop.list_address = "http://" + placeholder_shop() + "/search.htm?pageNum=" + placeholder_page();
+    shop.list_address =
+        "http://" + placeholder_shop() + "/search.htm?pageNum=" + placeholder_page();
     shop.page_count = {"span", "page-info"};
     shop.page_count_strip = "1/";
     shop.item_list = {"ul", "shop-list"};
@@ -118,7 +139,8 @@ const MarketRules& built_in_market_rules() {
     return rules;
 }
 
-std::string fill_address(std::string_view address_template, std::initializer_list<Placeholder> values) {
+std::string fill_address(std::string_view address_template,
+                         std::initializer_list<Placeholder> values) {
     // One walk over the template's characters: a value is never searched for
     // placeholders (an item line is put in as it stands, braces and all), and
     // a "{" that is the second byte of a character is not one.

@@ -54,9 +54,9 @@ struct ReviewListRules {
 
 // The keyword search's result pages.
 struct SearchRules {
-    std::string address;  // {关键词} {排序} {偏移}
+    std::string address;                   // {关键词} {排序} {偏移}
     std::array<std::string, 3> sort_keys;  // 人气, 销量, 信用
-    int page_step = 0;  // the offset grows by this much per page
+    int page_step = 0;                     // the offset grows by this much per page
     // Markers as stored: two apostrophes stand for each double quote.
     std::string list_block_left, list_block_right, list_entry_left, list_entry_right;
     std::string grid_block_left, grid_block_right, grid_entry_left, grid_entry_right;
@@ -71,8 +71,8 @@ struct ElementRule {
 
 // The shop's listing pages, read through the browser pane.
 struct ShopRules {
-    std::string list_address;  // {店铺} {页码}
-    ElementRule page_count;    // its text is "1/N"
+    std::string list_address;      // {店铺} {页码}
+    ElementRule page_count;        // its text is "1/N"
     std::string page_count_strip;  // removed from that text before reading N
     ElementRule item_list;
     ElementRule result_count;  // holds the shop's item count
@@ -109,7 +109,8 @@ struct Placeholder {
     std::string_view name;  // GBK, with its braces
     std::string_view value;
 };
-std::string fill_address(std::string_view address_template, std::initializer_list<Placeholder> values);
+std::string fill_address(std::string_view address_template,
+                         std::initializer_list<Placeholder> values);
 
 // The placeholders' names, GBK with braces.
 const std::string& placeholder_item_id();

@@ -49,24 +49,36 @@ void add_review_list(std::vector<Entry>& entries, const char* section, bool taob
         entries.push_back({section, key, kind, taobao ? taobao_field : tmall_field});
     };
     entries.push_back({section, "地址", Kind::address,
-                       taobao ? QM_FIELD(taobao_reviews.address) : QM_FIELD(tmall_reviews.address), required,
-                       allowed});
-    add("记录左", Kind::marker, QM_FIELD(tmall_reviews.record_left), QM_FIELD(taobao_reviews.record_left));
-    add("记录右", Kind::marker, QM_FIELD(tmall_reviews.record_right), QM_FIELD(taobao_reviews.record_right));
-    add("评论左", Kind::marker, QM_FIELD(tmall_reviews.content_left), QM_FIELD(taobao_reviews.content_left));
-    add("评论右", Kind::marker, QM_FIELD(tmall_reviews.content_right), QM_FIELD(taobao_reviews.content_right));
-    add("买家左", Kind::marker, QM_FIELD(tmall_reviews.buyer_left), QM_FIELD(taobao_reviews.buyer_left));
-    add("买家右", Kind::marker, QM_FIELD(tmall_reviews.buyer_right), QM_FIELD(taobao_reviews.buyer_right));
-    add("日期左", Kind::marker, QM_FIELD(tmall_reviews.date_left), QM_FIELD(taobao_reviews.date_left));
-    add("日期右", Kind::marker, QM_FIELD(tmall_reviews.date_right), QM_FIELD(taobao_reviews.date_right));
+                       taobao ? QM_FIELD(taobao_reviews.address) : QM_FIELD(tmall_reviews.address),
+                       required, allowed});
+    add("记录左", Kind::marker, QM_FIELD(tmall_reviews.record_left),
+        QM_FIELD(taobao_reviews.record_left));
+    add("记录右", Kind::marker, QM_FIELD(tmall_reviews.record_right),
+        QM_FIELD(taobao_reviews.record_right));
+    add("评论左", Kind::marker, QM_FIELD(tmall_reviews.content_left),
+        QM_FIELD(taobao_reviews.content_left));
+    add("评论右", Kind::marker, QM_FIELD(tmall_reviews.content_right),
+        QM_FIELD(taobao_reviews.content_right));
+    add("买家左", Kind::marker, QM_FIELD(tmall_reviews.buyer_left),
+        QM_FIELD(taobao_reviews.buyer_left));
+    add("买家右", Kind::marker, QM_FIELD(tmall_reviews.buyer_right),
+        QM_FIELD(taobao_reviews.buyer_right));
+    add("日期左", Kind::marker, QM_FIELD(tmall_reviews.date_left),
+        QM_FIELD(taobao_reviews.date_left));
+    add("日期右", Kind::marker, QM_FIELD(tmall_reviews.date_right),
+        QM_FIELD(taobao_reviews.date_right));
     if (!taobao) {
         add("规格左", Kind::marker, QM_FIELD(tmall_reviews.attribute_left), nullptr);
         add("规格右", Kind::marker, QM_FIELD(tmall_reviews.attribute_right), nullptr);
     }
-    add("换行", Kind::marker, QM_FIELD(tmall_reviews.line_break), QM_FIELD(taobao_reviews.line_break));
-    add("总数左", Kind::marker, QM_FIELD(tmall_reviews.total_left), QM_FIELD(taobao_reviews.total_left));
-    add("总数右", Kind::marker, QM_FIELD(tmall_reviews.total_right), QM_FIELD(taobao_reviews.total_right));
-    add("结束标记", Kind::optional, QM_FIELD(tmall_reviews.end_mark), QM_FIELD(taobao_reviews.end_mark));
+    add("换行", Kind::marker, QM_FIELD(tmall_reviews.line_break),
+        QM_FIELD(taobao_reviews.line_break));
+    add("总数左", Kind::marker, QM_FIELD(tmall_reviews.total_left),
+        QM_FIELD(taobao_reviews.total_left));
+    add("总数右", Kind::marker, QM_FIELD(tmall_reviews.total_right),
+        QM_FIELD(taobao_reviews.total_right));
+    add("结束标记", Kind::optional, QM_FIELD(tmall_reviews.end_mark),
+        QM_FIELD(taobao_reviews.end_mark));
     add("首条重复即结束", Kind::flag, QM_FIELD(tmall_reviews.ends_on_repeated_first),
         QM_FIELD(taobao_reviews.ends_on_repeated_first));
     if (taobao) {
@@ -82,9 +94,17 @@ const std::vector<Entry>& entries() {
     static const std::vector<Entry> table = [] {
         std::vector<Entry> t;
         const char* item = "商品页";
-        t.push_back({item, "淘宝商品页地址", Kind::address, QM_FIELD(item.taobao_address), {placeholder_item_id},
+        t.push_back({item,
+                     "淘宝商品页地址",
+                     Kind::address,
+                     QM_FIELD(item.taobao_address),
+                     {placeholder_item_id},
                      {placeholder_item_id}});
-        t.push_back({item, "天猫商品页地址", Kind::address, QM_FIELD(item.tmall_address), {placeholder_item_id},
+        t.push_back({item,
+                     "天猫商品页地址",
+                     Kind::address,
+                     QM_FIELD(item.tmall_address),
+                     {placeholder_item_id},
                      {placeholder_item_id}});
         t.push_back({item, "天猫跳转标记", Kind::marker, QM_FIELD(item.tmall_redirect)});
         t.push_back({item, "卖家ID左", Kind::marker, QM_FIELD(item.seller_left)});
@@ -99,7 +119,10 @@ const std::vector<Entry>& entries() {
         add_review_list(t, "淘宝评论", true);
 
         const char* search = "关键词搜索";
-        t.push_back({search, "地址", Kind::address, QM_FIELD(search.address),
+        t.push_back({search,
+                     "地址",
+                     Kind::address,
+                     QM_FIELD(search.address),
                      {placeholder_keyword, placeholder_offset},
                      {placeholder_keyword, placeholder_sort, placeholder_offset}});
         t.push_back({search, "排序人气", Kind::marker, QM_FIELD(search.sort_keys[0])});
@@ -116,7 +139,11 @@ const std::vector<Entry>& entries() {
         t.push_back({search, "大图条目右", Kind::marker, QM_FIELD(search.grid_entry_right)});
 
         const char* shop = "店铺";
-        t.push_back({shop, "列表地址", Kind::address, QM_FIELD(shop.list_address), {placeholder_shop, placeholder_page},
+        t.push_back({shop,
+                     "列表地址",
+                     Kind::address,
+                     QM_FIELD(shop.list_address),
+                     {placeholder_shop, placeholder_page},
                      {placeholder_shop, placeholder_page}});
         t.push_back({shop, "页数标签", Kind::marker, QM_FIELD(shop.page_count.tag)});
         t.push_back({shop, "页数类名", Kind::marker, QM_FIELD(shop.page_count.class_text)});
@@ -158,7 +185,9 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool is_quoted(std::string_view v) { return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front(); }
+bool is_quoted(std::string_view v) {
+    return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+}
 
 // Whether every byte of the text belongs to a GBK character.
 bool valid_gbk(std::string_view text) {
@@ -166,7 +195,9 @@ bool valid_gbk(std::string_view text) {
     return gbk_to_utf8(text).find(replacement) == std::string::npos;
 }
 
-std::string gbk(const char* utf8) { return utf8_to_gbk(utf8); }
+std::string gbk(const char* utf8) {
+    return utf8_to_gbk(utf8);
+}
 
 std::string list_text(const std::vector<std::string>& pieces) {
     std::string text;
@@ -177,10 +208,14 @@ std::string list_text(const std::vector<std::string>& pieces) {
 std::string value_text(const Entry& e, MarketRules& rules) {
     void* field = e.field(rules);
     switch (e.kind) {
-        case Kind::flag: return *static_cast<bool*>(field) ? "真"_gbk : "假"_gbk;
-        case Kind::number: return std::to_string(*static_cast<int*>(field));
-        case Kind::list: return list_text(*static_cast<std::vector<std::string>*>(field));
-        default: return *static_cast<std::string*>(field);
+        case Kind::flag:
+            return *static_cast<bool*>(field) ? "真"_gbk : "假"_gbk;
+        case Kind::number:
+            return std::to_string(*static_cast<int*>(field));
+        case Kind::list:
+            return list_text(*static_cast<std::vector<std::string>*>(field));
+        default:
+            return *static_cast<std::string*>(field);
     }
 }
 
@@ -204,19 +239,21 @@ std::string address_problem(const Entry& e, std::string_view value) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     const bool shop_host = host == placeholder_shop();
     if (!shop_host && !under_marketplace(lower))
-        return "地址的主机“"_gbk + std::string(host) + "”不在 "_gbk + std::string(kTaobaoDomain) + " 或 "_gbk +
-               std::string(kTmallDomain) + " 之下"_gbk;
+        return "地址的主机“"_gbk + std::string(host) + "”不在 "_gbk + std::string(kTaobaoDomain) +
+               " 或 "_gbk + std::string(kTmallDomain) + " 之下"_gbk;
     for (auto name : e.required)
         if (value.find(name()) == std::string_view::npos) return "地址缺少占位符 "_gbk + name();
     // Every "{" that starts a placeholder must start a known one.
-    for (size_t at = 0; at < value.size(); at += static_cast<unsigned char>(value[at]) >= 0x80 ? 2 : 1) {
+    for (size_t at = 0; at < value.size();
+         at += static_cast<unsigned char>(value[at]) >= 0x80 ? 2 : 1) {
         if (value[at] != '{') continue;
         bool known = false;
         for (auto name : e.allowed) known = known || value.substr(at).starts_with(name());
         if (!known) {
             const size_t close = value.find('}', at);
             return "地址含有未知的占位符 "_gbk +
-                   std::string(value.substr(at, close == std::string_view::npos ? 1 : close - at + 1));
+                   std::string(
+                       value.substr(at, close == std::string_view::npos ? 1 : close - at + 1));
         }
     }
     return {};
@@ -240,7 +277,8 @@ std::string apply(const Entry& e, std::string_view value, MarketRules& rules) {
             return {};
         case Kind::number: {
             int n = 0;
-            for (char c : value) n = (c >= '0' && c <= '9' && n <= 10000) ? n * 10 + (c - '0') : 100000;
+            for (char c : value)
+                n = (c >= '0' && c <= '9' && n <= 10000) ? n * 10 + (c - '0') : 100000;
             if (n < 1 || n > 10000) return "应为 1 到 10000 之间的整数"_gbk;
             *static_cast<int*>(field) = n;
             return {};
@@ -250,7 +288,8 @@ std::string apply(const Entry& e, std::string_view value, MarketRules& rules) {
             size_t start = 0;
             for (;;) {
                 const size_t bar = value.find('|', start);
-                pieces.emplace_back(value.substr(start, bar == std::string_view::npos ? bar : bar - start));
+                pieces.emplace_back(
+                    value.substr(start, bar == std::string_view::npos ? bar : bar - start));
                 if (pieces.back().empty()) return "以“|”分隔的标记中有空的一项"_gbk;
                 if (bar == std::string_view::npos) break;
                 start = bar + 1;
@@ -267,7 +306,9 @@ std::string apply(const Entry& e, std::string_view value, MarketRules& rules) {
 
 MarketRules read_market_rules(std::string_view text, std::vector<RulesProblem>& problems) {
     MarketRules rules;
-    const auto problem = [&](int line, std::string why) { problems.push_back({line, std::move(why)}); };
+    const auto problem = [&](int line, std::string why) {
+        problems.push_back({line, std::move(why)});
+    };
     if (text.starts_with("\xEF\xBB\xBF")) {
         problem(1, "文件是 UTF-8 编码，请另存为 GBK 编码"_gbk);
         text.remove_prefix(3);
@@ -293,11 +334,12 @@ MarketRules read_market_rules(std::string_view text, std::vector<RulesProblem>& 
         }
         if (content.front() == '[') {
             const size_t close = content.rfind(']');
-            section = std::string(trim(content.substr(1, close == std::string_view::npos ? std::string_view::npos
-                                                                                             : close - 1)));
+            section = std::string(trim(content.substr(
+                1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
             in_section = true;
             section_known = false;
-            for (const Entry& e : entries()) section_known = section_known || ini_names_equal(gbk(e.section), section);
+            for (const Entry& e : entries())
+                section_known = section_known || ini_names_equal(gbk(e.section), section);
             if (!section_known) problem(number, "未知的节 ["_gbk + section + "]"_gbk);
             continue;
         }
@@ -316,13 +358,15 @@ MarketRules read_market_rules(std::string_view text, std::vector<RulesProblem>& 
         if (!section_known) continue;
         const Entry* entry = nullptr;
         for (const Entry& e : entries())
-            if (ini_names_equal(gbk(e.section), section) && ini_names_equal(gbk(e.key), key)) entry = &e;
+            if (ini_names_equal(gbk(e.section), section) && ini_names_equal(gbk(e.key), key))
+                entry = &e;
         if (!entry) {
             problem(number, "未知的键“"_gbk + key + "”（节 ["_gbk + section + "]）"_gbk);
             continue;
         }
         if (auto earlier = seen.find(entry); earlier != seen.end()) {
-            problem(number, "键“"_gbk + key + "”重复，以第 "_gbk + std::to_string(earlier->second) + " 行为准"_gbk);
+            problem(number, "键“"_gbk + key + "”重复，以第 "_gbk + std::to_string(earlier->second) +
+                                " 行为准"_gbk);
             continue;
         }
         seen[entry] = number;
@@ -334,7 +378,9 @@ MarketRules read_market_rules(std::string_view text, std::vector<RulesProblem>& 
 
 std::string print_market_rules(const MarketRules& rules) {
     MarketRules copy = rules;
-    std::string out = "; 市场规则：改动其中一项，以 GBK 编码另存为“市场规则.ini”，放在主配置文件旁边。"_gbk + "\r\n";
+    std::string out =
+        "; 市场规则：改动其中一项，以 GBK 编码另存为“市场规则.ini”，放在主配置文件旁边。"_gbk +
+        "\r\n";
     const char* section = nullptr;
     for (const Entry& e : entries()) {
         if (!section || std::string_view(section) != e.section) {
@@ -353,7 +399,8 @@ std::filesystem::path rules_file_beside(const std::filesystem::path& settings_fi
     return settings_file.parent_path() / std::filesystem::path(u8"市场规则.ini");
 }
 
-MarketRules load_market_rules(const std::filesystem::path& path, std::vector<std::string>& messages) {
+MarketRules load_market_rules(const std::filesystem::path& path,
+                              std::vector<std::string>& messages) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return MarketRules();
     const std::string name = utf8_to_gbk(path.string());
@@ -366,8 +413,8 @@ MarketRules load_market_rules(const std::filesystem::path& path, std::vector<std
     std::vector<RulesProblem> problems;
     MarketRules rules = read_market_rules(text, problems);
     for (const RulesProblem& p : problems)
-        messages.push_back("市场规则文件 "_gbk + name + " 第 "_gbk + std::to_string(p.line) + " 行："_gbk + p.why +
-                           "。"_gbk);
+        messages.push_back("市场规则文件 "_gbk + name + " 第 "_gbk + std::to_string(p.line) +
+                           " 行："_gbk + p.why + "。"_gbk);
     return rules;
 }
 

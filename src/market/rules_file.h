@@ -36,6 +36,7 @@ std::filesystem::path rules_file_beside(const std::filesystem::path& settings_fi
 // The description a program works with: the built-in one, with the file's
 // entries when the file exists. Each problem becomes one message (GBK) that
 // names the file and the line; a file that cannot be read gives one too.
-MarketRules load_market_rules(const std::filesystem::path& path, std::vector<std::string>& messages);
+MarketRules load_market_rules(const std::filesystem::path& path,
+                              std::vector<std::string>& messages);
 
 }  // namespace qm

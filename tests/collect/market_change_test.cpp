@@ -48,15 +48,17 @@ TEST(MarketChange, RenamedMarkersFailTheItemsAndNameTheStep) {
     h.write_items("23274328099\n");
     h.window().set_text(controls::start_index(), "1");
     h.run().click_start();
-    EXPECT_EQ(h.message_texts(), Strings{"采集完成！\r\n有 1 个商品的商品页未能读取，没有采集：第 1 行。\r\n"
-                                         "第 1 行失败在：商品页中找不到卖家ID标记 userid: ' 或 userid=。"});
+    EXPECT_EQ(h.message_texts(),
+              Strings{"采集完成！\r\n有 1 个商品的商品页未能读取，没有采集：第 1 行。\r\n"
+                      "第 1 行失败在：商品页中找不到卖家ID标记 userid: ' 或 userid=。"});
 
     h.messages().clear();
     h.write_items("41000000001\n");
     h.window().set_text(controls::start_index(), "1");
     h.run().click_start();
-    EXPECT_EQ(h.message_texts(), Strings{"采集完成！\r\n有 1 个商品的评论未能读取，没有采集：第 1 行。\r\n"
-                                         "第 1 行失败在：天猫评论页的记录中不再含有评论标记 \"rateContent\":\"。"});
+    EXPECT_EQ(h.message_texts(),
+              Strings{"采集完成！\r\n有 1 个商品的评论未能读取，没有采集：第 1 行。\r\n"
+                      "第 1 行失败在：天猫评论页的记录中不再含有评论标记 \"rateContent\":\"。"});
 }
 
 // With a rules file that gives the new markers, the run writes exactly the
@@ -94,7 +96,8 @@ TEST(MarketChange, AddressesAndCodesComeFromTheDescription) {
     SimHarness h(std::move(f));
     std::vector<RulesProblem> problems;
     const MarketRules rules = read_market_rules(
-        utf8_to_gbk("[淘宝评论]\r\n类型差评=bad\r\n地址=http://rate.taobao.com/feedRateList.htm?userNumId={卖家ID}"
+        utf8_to_gbk("[淘宝评论]\r\n类型差评=bad\r\n地址=http://rate.taobao.com/"
+                    "feedRateList.htm?userNumId={卖家ID}"
                     "&auctionNumId={商品ID}&currentPageNum={页码}&rateType={评论类型}&v=2\r\n"),
         problems);
     ASSERT_TRUE(problems.empty());

@@ -18,7 +18,8 @@ using test::item;
 using test::SimHarness;
 using test::slurp;
 
-int run_program(const std::string& arguments, const std::filesystem::path& out, const std::filesystem::path& err) {
+int run_program(const std::string& arguments, const std::filesystem::path& out,
+                const std::filesystem::path& err) {
     return test::run_built_program("quillmere-collect", arguments, out, err);
 }
 
@@ -84,21 +85,36 @@ TEST(MarketRulesProgram, DiagnoseNamesTheMissingMarker) {
 
     ASSERT_EQ(run_program("--diagnose 41000000001" + with_settings, out, err), 3) << slurp(err);
     std::string printed = slurp(out);
-    EXPECT_NE(printed.find("请求评论页第 1 页：http://rate.tmall.com/list_detail_rate.htm?itemId=41000000001"),
-              std::string::npos) << printed;
+    EXPECT_NE(
+        printed.find(
+            "请求评论页第 1 页：http://rate.tmall.com/list_detail_rate.htm?itemId=41000000001"),
+        std::string::npos)
+        << printed;
     EXPECT_NE(printed.find("  状态 200，"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("    评论左 标记 \"rateContent\":\"：没有找到"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("翻页结束：第 3 页的第一条记录与上一页的相同"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("  没有找到的标记：\"rateContent\":\"\n  应在此处（第 "), std::string::npos) << printed;
-    EXPECT_NE(printed.find("{\"aliMallSeller\":false"), std::string::npos) << "the excerpt: " << printed;
-    EXPECT_NE(printed.find("失败的步骤：天猫评论页的记录中不再含有评论标记 \"rateContent\":\"\n"), std::string::npos)
+    EXPECT_NE(printed.find("    评论左 标记 \"rateContent\":\"：没有找到"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("翻页结束：第 3 页的第一条记录与上一页的相同"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("  没有找到的标记：\"rateContent\":\"\n  应在此处（第 "),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("{\"aliMallSeller\":false"), std::string::npos)
+        << "the excerpt: " << printed;
+    EXPECT_NE(printed.find("失败的步骤：天猫评论页的记录中不再含有评论标记 \"rateContent\":\"\n"),
+              std::string::npos)
         << printed;
 
-    ASSERT_EQ(run_program("--diagnose http://item.taobao.com/item.htm?id=23274328099" + with_settings, out, err), 3);
+    ASSERT_EQ(
+        run_program("--diagnose http://item.taobao.com/item.htm?id=23274328099" + with_settings,
+                    out, err),
+        3);
     printed = slurp(out);
     EXPECT_NE(printed.find("  卖家ID备用左 标记 userid=：没有找到"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("失败的步骤：商品页中找不到卖家ID标记 userid: ' 或 userid=\n"), std::string::npos) << printed;
-    EXPECT_EQ(printed.find("请求评论页"), std::string::npos) << "no review page without a seller: " << printed;
+    EXPECT_NE(printed.find("失败的步骤：商品页中找不到卖家ID标记 userid: ' 或 userid=\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("请求评论页"), std::string::npos)
+        << "no review page without a seller: " << printed;
 
     EXPECT_EQ(h.output_count(), 0u);
     EXPECT_EQ(slurp(settings), settings_before);
@@ -124,23 +140,27 @@ TEST(MarketRulesProgram, ARulesFileBesideTheSettingsMendsTheRun) {
     h.write_items("23274328099\n41000000001\n");
     const auto settings = write_settings(h);
     ASSERT_EQ(run_program("--settings " + settings.string(), out, err), 3);
-    EXPECT_NE(slurp(err).find("第 1 行失败在：商品页中找不到卖家ID标记"), std::string::npos) << slurp(err);
+    EXPECT_NE(slurp(err).find("第 1 行失败在：商品页中找不到卖家ID标记"), std::string::npos)
+        << slurp(err);
 
     ASSERT_EQ(run_program("--print-rules", out, err), 0);
     std::string text = mended_rules(slurp(out));
-    const std::string sign_in = utf8_to_gbk("登录地址=https://login.taobao.com/member/login.jhtml\r\n");
+    const std::string sign_in =
+        utf8_to_gbk("登录地址=https://login.taobao.com/member/login.jhtml\r\n");
     ASSERT_TRUE(text.ends_with(sign_in));  // the last line, whose number is the count of lines
-    text.replace(text.size() - sign_in.size(), sign_in.size(), utf8_to_gbk("登录地址=https://example.com/\r\n"));
+    text.replace(text.size() - sign_in.size(), sign_in.size(),
+                 utf8_to_gbk("登录地址=https://example.com/\r\n"));
     const auto rules = rules_file_beside(settings);
     std::ofstream(rules, std::ios::binary) << text;
     write_settings(h);
     ASSERT_EQ(run_program("--settings " + settings.string(), out, err), 0) << slurp(err);
     EXPECT_EQ(h.output("淘宝商品"), taobao);
     EXPECT_EQ(h.output("天猫商品"), tmall);
-    EXPECT_NE(slurp(err).find("市场规则文件 " + rules.string() + " 第 " +
-                              std::to_string(std::count(text.begin(), text.end(), '\n')) +
-                              " 行：[验证] 登录地址：地址的主机“example.com”不在 taobao.com 或 tmall.com 之下；"
-                              "此项使用内置值。\n"),
+    EXPECT_NE(slurp(err).find(
+                  "市场规则文件 " + rules.string() + " 第 " +
+                  std::to_string(std::count(text.begin(), text.end(), '\n')) +
+                  " 行：[验证] 登录地址：地址的主机“example.com”不在 taobao.com 或 tmall.com 之下；"
+                  "此项使用内置值。\n"),
               std::string::npos)
         << slurp(err);
     std::filesystem::remove(out);

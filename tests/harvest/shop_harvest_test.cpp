@@ -369,6 +369,19 @@ TEST(ExtractShopItemIds, TakesTheIdOfEachEntryUpToTheFirstWithout) {
         EXPECT_EQ(extract_shop_item_ids(c.markup, count), c.ids) << c.markup;
         EXPECT_EQ(count, 10 + c.count) << c.markup;
     }
+
+    // Listings whose markup changed are read by the markers the rules give.
+    ShopRules rules = MarketRules().shop;
+    rules.entry_left = "<li class=\"item\">";
+    rules.link_left = "data-href='";
+    rules.link_right = "'";
+    rules.id_left = "itemId=";
+    int count = 0;
+    EXPECT_EQ(extract_shop_item_ids("<li class=\"item\"><a data-href='?itemId=31&x=1'>a</a></li>"
+                                    "<li class=\"item\"><a data-href='?id=5&itemId=32'>b</a></li>",
+                                    count, rules),
+              "31\r\n32\r\n");
+    EXPECT_EQ(count, 2);
 }
 
 }  // namespace
