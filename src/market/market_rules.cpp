@@ -2,7 +2,7 @@
 
 #include "text/gbk.h"
 #include "text/text_primitives.h"
-#include "web/web_access.h"
+#include "web/market_hosts.h"
 
 namespace qm {
 

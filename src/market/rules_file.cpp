@@ -8,7 +8,7 @@
 #include "settings/ini_file.h"
 #include "text/gbk.h"
 #include "text/text_primitives.h"
-#include "web/web_access.h"
+#include "web/market_hosts.h"
 
 namespace qm {
 
