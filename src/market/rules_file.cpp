@@ -219,6 +219,11 @@ std::string value_text(const Entry& e, MarketRules& rules) {
     }
 }
 
+// Bytes of the character at `at`: a byte of 0x80 or above starts two.
+size_t char_size(std::string_view text, size_t at) {
+    return static_cast<unsigned char>(text[at]) >= 0x80 && at + 1 < text.size() ? 2 : 1;
+}
+
 bool under_marketplace(std::string_view host) {
     for (std::string_view domain : {kTaobaoDomain, kTmallDomain})
         if (host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
@@ -284,16 +289,16 @@ std::string apply(const Entry& e, std::string_view value, MarketRules& rules) {
             return {};
         }
         case Kind::list: {
-            std::vector<std::string> pieces;
-            size_t start = 0;
-            for (;;) {
-                const size_t bar = value.find('|', start);
-                pieces.emplace_back(
-                    value.substr(start, bar == std::string_view::npos ? bar : bar - start));
-                if (pieces.back().empty()) return "以“|”分隔的标记中有空的一项"_gbk;
-                if (bar == std::string_view::npos) break;
-                start = bar + 1;
+            // "|" may be the second byte of a character: cut only between characters.
+            std::vector<std::string> pieces(1);
+            for (size_t at = 0; at < value.size(); at += char_size(value, at)) {
+                if (value[at] == '|')
+                    pieces.emplace_back();
+                else
+                    pieces.back().append(value.substr(at, char_size(value, at)));
             }
+            for (const std::string& piece : pieces)
+                if (piece.empty()) return "以“|”分隔的标记中有空的一项"_gbk;
             *static_cast<std::vector<std::string>*>(field) = std::move(pieces);
             return {};
         }
@@ -333,7 +338,9 @@ MarketRules read_market_rules(std::string_view text, std::vector<RulesProblem>& 
             continue;
         }
         if (content.front() == '[') {
-            const size_t close = content.rfind(']');
+            size_t close = std::string_view::npos;  // the last "]" that is a character
+            for (size_t at = 0; at < content.size(); at += char_size(content, at))
+                if (content[at] == ']') close = at;
             section = std::string(trim(content.substr(
                 1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
             in_section = true;

@@ -47,18 +47,19 @@ TEST(RulesFile, PrintedRulesReadBackAsTheBuiltInOnes) {
 // An entry given in the file replaces the built-in one; the others stay, and
 // names match with ASCII letters in any case, as in the settings file.
 TEST(RulesFile, EntriesOfTheFileOverrideByName) {
-    const std::string text =
-        g("; 只改两项\r\n"
-          "[天猫评论]\r\n"
-          "评论左 = \"\"reviewText\":\"\"\r\n"
-          "首条重复即结束=假\r\n"
-          "\n"
-          "[商品页]\n"
-          "卖家id备用左=sellerNumId=\n"
-          "[关键词搜索]\r\n"
-          "每页偏移=44\r\n"
-          "[验证]\r\n"
-          "标记=slide_check|请拖动滑块\r\n");
+    const std::string text = g("; 只改两项\r\n"
+                               "[天猫评论]\r\n"
+                               "评论左 = \"\"reviewText\":\"\"\r\n"
+                               "首条重复即结束=假\r\n"
+                               "\n"
+                               "[商品页]\n"
+                               "卖家id备用左=sellerNumId=\n"
+                               "[关键词搜索]\r\n"
+                               "每页偏移=44\r\n"
+                               "[验证]\r\n"
+                               "标记=slide_check|请拖动滑块\r\n") +
+                             // A character whose second byte is "|" is not cut.
+                             "\xCD\xF8\xD6\xB7\xB1\xEA\xBC\xC7=a|\x81\x7C\r\n";
     std::vector<RulesProblem> problems;
     const MarketRules rules = read_market_rules(text, problems);
     EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : u(problems[0].why));
@@ -69,6 +70,7 @@ TEST(RulesFile, EntriesOfTheFileOverrideByName) {
     EXPECT_EQ(rules.search.page_step, 44);
     EXPECT_EQ(rules.verification.exact_markers,
               (std::vector<std::string>{"slide_check", g("请拖动滑块")}));
+    EXPECT_EQ(rules.verification.host_markers, (std::vector<std::string>{"a", "\x81\x7C"}));
     EXPECT_EQ(rules.tmall_reviews.content_right, built_in.tmall_reviews.content_right);
     EXPECT_EQ(rules.taobao_reviews.content_left, built_in.taobao_reviews.content_left);
     EXPECT_EQ(rules.item.seller_left, built_in.item.seller_left);
