@@ -86,7 +86,7 @@ ItemInfo resolve_item(std::string_view line, const GuardedFetch& guarded, RegexO
     } else if (item.title.empty()) {
         // Where the title stands on a page that has one at all.
         const int title_at = find_text(page, rules.title_left, 1, true);
-        steps.fail("商品页中找不到标题标记 "_gbk + rules.title_left + " … "_gbk + rules.taobao_title_right, 
+        steps.fail("商品页中找不到标题标记 "_gbk + rules.title_left + " … "_gbk + rules.taobao_title_right,
                    title_at > 0 ? std::string_view(rules.taobao_title_right) : std::string_view(rules.title_left),
                    page, title_at > 0 ? static_cast<size_t>(title_at - 1) : 0);
     } else if (item.seller_id.empty()) {
