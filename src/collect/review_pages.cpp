@@ -170,11 +170,15 @@ long long list_total(std::string_view page, const ReviewListRules& rules) {
     return total;
 }
 
-// What each marker of a record finds, for the diagnosis.
+// What each marker of a record finds, for the diagnosis; a right marker is
+// looked for after its left one.
 void log_record_markers(StepLog& steps, const ReviewListRules& rules, std::string_view record) {
+    const auto after = [](int at, std::string_view left) {
+        return at > 0 ? at + static_cast<int>(left.size()) : 1;
+    };
     steps.say("  第一条记录中："_gbk);
-    steps.marker("  评论左"_gbk, rules.content_left, record);
-    steps.marker("  评论右"_gbk, rules.content_right, record);
+    const int content_at = steps.marker("  评论左"_gbk, rules.content_left, record);
+    steps.marker("  评论右"_gbk, rules.content_right, record, after(content_at, rules.content_left));
     steps.marker("  买家左"_gbk, rules.buyer_left, record);
     steps.marker("  日期左"_gbk, rules.date_left, record);
     if (!rules.attribute_left.empty()) steps.marker("  规格左"_gbk, rules.attribute_left, record);
@@ -242,7 +246,10 @@ ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings&
         std::string record;
         const bool any_record = next_record(text, rules.record_left, rules.record_right, position, record);
         if (steps.printing()) {
-            steps.marker("记录左"_gbk, rules.record_left, text);
+            const int record_at = steps.marker("记录左"_gbk, rules.record_left, text);
+            steps.marker("记录右"_gbk, rules.record_right, text,
+                         record_at > 0 ? record_at + static_cast<int>(rules.record_left.size()) : 1);
+            if (!rules.end_mark.empty()) steps.marker("结束标记"_gbk, rules.end_mark, text);
             if (any_record) log_record_markers(steps, rules, record);
         }
         if (any_record && rules.ends_on_repeated_first) {

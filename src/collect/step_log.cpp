@@ -22,11 +22,12 @@ void StepLog::request(std::string_view what, std::string_view address, std::stri
     print_(line);
 }
 
-void StepLog::marker(std::string_view what, std::string_view marker, std::string_view text) {
-    if (!print_) return;
-    const int at = find_text(text, marker, 1, true);
+int StepLog::marker(std::string_view what, std::string_view marker, std::string_view text, int from) {
+    if (!print_) return -1;
+    const int at = find_text(text, marker, from, true);
     print_("  "_gbk + std::string(what) + " 标记 "_gbk + std::string(marker) +
            (at > 0 ? "：找到，第 "_gbk + std::to_string(at) + " 字节"_gbk : "：没有找到"_gbk));
+    return at;
 }
 
 void StepLog::fail(std::string step, std::string_view missing_marker, std::string_view text,

@@ -25,8 +25,9 @@ class StepLog {
     // them (empty: no answer), the body and the time it took.
     void request(std::string_view what, std::string_view address, std::string_view headers,
                  std::string_view body, std::chrono::steady_clock::duration took);
-    // A marker looked for in `text` and where it stands (byte position from 1).
-    void marker(std::string_view what, std::string_view marker, std::string_view text);
+    // A marker looked for in `text` from byte `from` (counted from 1) and
+    // where it stands; returns that position, -1 when it is not there.
+    int marker(std::string_view what, std::string_view marker, std::string_view text, int from = 1);
 
     // The step that made the item fail; only the first counts. When a marker
     // was missing, the diagnosis shows it and a piece of the text where it
