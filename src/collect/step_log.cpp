@@ -22,7 +22,8 @@ void StepLog::request(std::string_view what, std::string_view address, std::stri
     print_(line);
 }
 
-int StepLog::marker(std::string_view what, std::string_view marker, std::string_view text, int from) {
+int StepLog::marker(std::string_view what, std::string_view marker, std::string_view text,
+                    int from) {
     if (!print_) return -1;
     const int at = find_text(text, marker, from, true);
     print_("  "_gbk + std::string(what) + " 标记 "_gbk + std::string(marker) +

@@ -1,7 +1,6 @@
 #include "market/rules_file.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <map>
 #include <system_error>
 
@@ -411,9 +410,28 @@ MarketRules load_market_rules(const std::filesystem::path& path,
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return MarketRules();
     const std::string name = utf8_to_gbk(path.string());
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
+    // The whole description prints in a few KB; a far bigger file is no rules file.
+    constexpr std::uintmax_t kMaxBytes = 1 << 20;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > kMaxBytes) {
+        messages.push_back("市场规则文件过大（超过 1 MiB），未读取："_gbk + name +
+                           "；使用内置规则。"_gbk);
+        return MarketRules();
+    }
+    // A folder in its place reads as an error, not as an exception.
+    std::string text;
+    std::FILE* file =
+        std::filesystem::is_regular_file(path, error) ? std::fopen(path.c_str(), "rb") : nullptr;
+    bool read = file != nullptr;
+    if (file) {
+        char buffer[8192];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() <= kMaxBytes)
+            text.append(buffer, got);
+        read = !std::ferror(file);
+        std::fclose(file);
+    }
+    if (!read) {
         messages.push_back("市场规则文件无法读取："_gbk + name + "；使用内置规则。"_gbk);
         return MarketRules();
     }

@@ -157,6 +157,21 @@ TEST(RulesFile, LoadingNamesTheFileAndLine) {
     EXPECT_EQ(u(messages[0]), "市场规则文件 " + path.string() +
                                   " 第 3 行：[淘宝评论] 记录左：标记不能为空；此项使用内置值。");
     EXPECT_EQ(rules.taobao_reviews.record_left, MarketRules().taobao_reviews.record_left);
+
+    // A folder in its place, or a file far too big to be rules: one message, built-in rules.
+    for (const bool folder : {true, false}) {
+        std::filesystem::remove(path);
+        if (folder)
+            std::filesystem::create_directory(path);
+        else
+            std::ofstream(path, std::ios::binary) << std::string(2 << 20, ';');
+        messages.clear();
+        load_market_rules(path, messages);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(u(messages[0]).find(folder ? "无法读取" : "过大"), std::string::npos)
+            << u(messages[0]);
+        std::filesystem::remove_all(path);
+    }
     std::filesystem::remove_all(dir);
 }
 
