@@ -43,7 +43,6 @@ ItemInfo resolve_item(std::string_view line, const GuardedFetch& guarded, RegexO
         steps.request(what, address, headers, answer, std::chrono::steady_clock::now() - started);
         bool this_refused = false;
         std::string page = past_verification(guarded, address, std::move(answer), this_refused);
-        if (this_refused) steps.say("  商品页是淘宝的安全验证或登录页，未能通过"_gbk);
         refused = refused || this_refused;
         return page;
     };
@@ -79,7 +78,11 @@ ItemInfo resolve_item(std::string_view line, const GuardedFetch& guarded, RegexO
         steps.say("卖家ID："_gbk + item.seller_id + "，标题："_gbk + item.title + "，"_gbk +
                   (item.marketplace == Marketplace::Tmall ? "天猫"_gbk : "淘宝"_gbk));
     }
-    if (refused || item.resolved()) return item;
+    if (item.resolved()) return item;
+    if (refused) {
+        steps.fail("商品页是淘宝的安全验证或登录页，未能通过"_gbk);
+        return item;
+    }
     // An error page (a missing item's) is no item page, whatever it holds.
     if (page.empty() || response_status(headers) >= 400) {
         steps.fail("商品页无法读取："_gbk + empty_answer_reason(headers));

@@ -239,6 +239,19 @@ TEST(CollectionRun, ItemsStoppedByVerificationAreReported) {
     const std::string text = gbk_to_utf8(h.messages().messages()[0].text);
     EXPECT_TRUE(text.starts_with("采集完成！\r\n")) << text;
     EXPECT_NE(text.find("1 个商品被淘宝的安全验证中止"), std::string::npos) << text;
+
+    // The check on the item page itself: the item cannot be read, and its step says why.
+    sim::Fixture g = five_items();
+    fault.where = sim::FaultWhere::ItemPage;
+    g.items[1].faults.push_back(fault);
+    SimHarness page_check(std::move(g));
+    page_check.write_items("10001010\n10002010\n10003010\n");
+    page_check.run().click_start();
+    const std::string said = page_check.message_texts().at(0);
+    EXPECT_NE(said.find("有 1 个商品的商品页未能读取，没有采集：第 2 行。\r\n"
+                        "第 2 行失败在：商品页是淘宝的安全验证或登录页，未能通过。"),
+              std::string::npos)
+        << said;
 }
 
 TEST(CollectionRun, SettingsAreReadAfreshForEveryItem) {
