@@ -4,6 +4,7 @@
 #include <map>
 #include <system_error>
 
+#include "files/path_text.h"
 #include "settings/ini_file.h"
 #include "text/gbk.h"
 #include "text/text_primitives.h"
@@ -409,7 +410,7 @@ MarketRules load_market_rules(const std::filesystem::path& path,
                               std::vector<std::string>& messages) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return MarketRules();
-    const std::string name = utf8_to_gbk(path.string());
+    const std::string name = path_display_text(path);
     // The whole description prints in a few KB; a far bigger file is no rules file.
     constexpr std::uintmax_t kMaxBytes = 1 << 20;
     const std::uintmax_t size = std::filesystem::file_size(path, error);

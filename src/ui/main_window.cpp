@@ -16,7 +16,7 @@
 #include "settings/main_window_settings.h"
 #include "window/message_box.h"
 #include "settings/settings_file.h"
-#include "settings/sign_in_window_settings.h"
+#include "web/sign_in_status.h"
 #include "text/gbk.h"
 #include "web/web_access.h"
 #include "ui/accessible_names.h"

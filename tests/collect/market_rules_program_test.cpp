@@ -36,7 +36,7 @@ sim::Fixture market(bool renamed) {
 std::filesystem::path write_settings(SimHarness& h) {
     const auto path = h.dir() / "settings.ini";
     SettingsFile settings;
-    settings.open(SimHarness::gbk(path), "主窗口"_gbk);
+    settings.open(path, "主窗口"_gbk);
     settings.write_text("宝贝文件"_gbk, SimHarness::gbk(h.dir() / "items.txt"));
     settings.write_text("保存目录"_gbk, SimHarness::gbk(h.dir() / "out"));
     settings.write_text("最少字数"_gbk, "0");
