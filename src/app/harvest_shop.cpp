@@ -129,6 +129,8 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     ConsoleMessageBoxes messages;
     PageCapture capture(*pane, messages, window_capture_timing());
     ShopHarvest harvest({window, messages, capture, network.request_interval_ms});
+    const MarketRules rules = console::load_market_rules_beside(settings_file);
+    harvest.set_market_rules(&rules);
 
     // Ctrl-C arrives as a press of the start button, at the harvest's next
     // point where window events would be handled.

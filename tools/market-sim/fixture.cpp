@@ -197,6 +197,7 @@ bool apply(Fixture& fx, Section section, const std::string& key, const std::stri
     case Section::Top:
         if (key == "page_size" && to_int(value, n) && n > 0) { fx.page_size = static_cast<int>(n); return true; }
         if (key == "signed_in_only") { fx.signed_in_only = value == "1" || value == "true"; return true; }
+        if (key == "renamed_markers") { fx.renamed_markers = value == "1" || value == "true"; return true; }
         return false;
     case Section::Item: {
         Item& item = fx.items.back();

@@ -128,6 +128,10 @@ struct Fixture {
     // Review and search lists answer with the sign-in page unless the
     // request carries the session cookie its form sets.
     bool signed_in_only = false;
+    // The marketplace has renamed two markers: the review text of the Tmall
+    // list ("rateContent" becomes "reviewText") and the seller ID of the
+    // Taobao item page ("userid=" becomes "sellerNumId=").
+    bool renamed_markers = false;
 
     Item* find_item(std::string_view id);
     const Item* find_item(std::string_view id) const;
@@ -137,6 +141,7 @@ struct Fixture {
 //
 //   page_size = 20
 //   signed_in_only = 1              (lists only with the sign-in's session cookie)
+//   renamed_markers = 1             (two markers renamed, see Fixture)
 //   [item]
 //   id = 100001
 //   market = tmall                  (taobao | tmall)
