@@ -15,6 +15,7 @@
 #include "console.h"
 #include "collect/collect_settings.h"
 #include "collect/collection_run.h"
+#include "collect/table_export.h"
 #include "market_sim.h"
 #include "program_info.h"
 #include "window/control_store.h"
@@ -23,6 +24,7 @@
 #include "settings/network_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
+#include "store/review_store.h"
 #include "text/gbk.h"
 #include "window/pending_events.h"
 #include "text/regex_object.h"
@@ -40,7 +42,9 @@ constexpr int kExitNoInput = 2;
 constexpr int kExitItemsFailed = 3;
 
 constexpr const char* kUsage =
-    "usage: quillmere-collect [--settings FILE] [--proxy HOST:PORT] [--demo] | --help | --version\n";
+    "usage: quillmere-collect [--settings FILE] [--proxy HOST:PORT] [--demo | --from-store]\n"
+    "       quillmere-collect --export FILE [--settings FILE] [--all]\n"
+    "       quillmere-collect --help | --version\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -50,20 +54,30 @@ constexpr const char* kHelp =
     "  --settings FILE    the settings file (default: the window program's)\n"
     "  --proxy HOST:PORT  the HTTP proxy, instead of the one in the settings\n"
     "  --demo             a simulated marketplace, item list and output folder\n"
+    "  --from-store       make every item's file from the review store alone,\n"
+    "                     without a request (after a change of the template)\n"
+    "  --export FILE      write the stored reviews of the item list's items as a\n"
+    "                     table: FILE ending in .csv (UTF-8, opens in Excel) or\n"
+    "                     .jsonl (one JSON object a line)\n"
+    "  --all              with --export: every stored item, not only the list's\n"
     "  --help             this text\n"
     "  --version          the program's version\n"
     "\n"
-    "Ctrl-C stops the run: the item in hand ends at once and is written with\n"
-    "the reviews read so far. A second Ctrl-C ends the program.\n"
+    "Every review read is kept in quillmere-reviews.db beside the settings\n"
+    "file. Ctrl-C stops the run: the item in hand ends at once and is written\n"
+    "with the reviews read so far, and the next run goes on from the page\n"
+    "after the last one read. A second Ctrl-C ends the program.\n"
     "\n"
     "Exit status:\n"
     "  0    the run ended and every item was read (also after Ctrl-C)\n"
     "  1    the demo could not be set up\n"
     "  2    the settings file or the item list could not be read\n"
     "  3    the run ended, but some items failed: an item page could not be\n"
+    "       read (or, with --from-store, the item is not in the store),\n"
     "       read, a line was too long to be an item address, a file could not\n"
     "       be written, or the marketplace's check stopped an item; or the\n"
-    "       start index could not be stored in the settings file\n"
+    "       start index could not be stored in the settings file; or the\n"
+    "       export could not be written\n"
     "  64   bad arguments\n"
     "  130  a second Ctrl-C ended the program\n";
 
@@ -121,6 +135,9 @@ std::filesystem::path demo_file(const char* name) { return qm::demo_file(name); 
 struct Options {
     std::optional<std::string> settings_path;  // UTF-8
     std::optional<std::string> proxy;
+    std::optional<std::string> export_file;  // UTF-8
+    bool all = false;
+    bool from_store = false;
     bool demo = false;
     bool help = false;
 };
@@ -144,12 +161,22 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
             options.demo = true;
         } else if (arg == "--help") {
             options.help = true;
-        } else if ((arg == "--settings" || arg == "--proxy") && i + 1 < argc && argv[i + 1][0] != '\0') {
-            (arg == "--settings" ? options.settings_path : options.proxy) = argv[++i];
+        } else if (arg == "--all") {
+            options.all = true;
+        } else if (arg == "--from-store") {
+            options.from_store = true;
+        } else if ((arg == "--settings" || arg == "--proxy" || arg == "--export") && i + 1 < argc &&
+                   argv[i + 1][0] != '\0') {
+            (arg == "--settings" ? options.settings_path
+                                 : arg == "--proxy" ? options.proxy : options.export_file) = argv[++i];
         } else {
             return std::nullopt;
         }
     }
+    // --all belongs to the export; the store's files are not the demo's.
+    if (options.all && !options.export_file) return std::nullopt;
+    if (options.export_file && (options.demo || options.from_store || options.proxy)) return std::nullopt;
+    if (options.demo && options.from_store) return std::nullopt;
     return options;
 }
 
@@ -182,6 +209,17 @@ int main(int argc, char** argv) {
     qm::apply_main_window_initial_values(window);
     qm::load_main_window_settings(settings, window);
     const qm::NetworkSettings network = qm::read_network_settings(settings);
+
+    if (options->export_file) {
+        qm::ReviewStore store(qm::review_store_beside(settings_path));
+        qm::RegexInstances regex;
+        const std::string file = to_gbk(std::filesystem::path(*options->export_file));
+        const qm::TableExport result = qm::export_table(store, window.text(qm::controls::item_list_path()),
+                                                        options->all, file, regex.a);
+        std::cerr << printable(qm::export_message(result, file)) << '\n';
+        if (result.written) return 0;
+        return result.error == "请先选择保存商品ID或商品地址的文本文件！"_gbk ? kExitNoInput : kExitItemsFailed;
+    }
 
     qm::WebAccess web;
     web.set_default_proxy(options->proxy ? *options->proxy : network.proxy);
@@ -220,6 +258,16 @@ int main(int argc, char** argv) {
     ConsoleMessageBoxes messages(window);
     qm::CollectionRun run({window, messages, web, regex, network.request_interval_ms});
     messages.set_run(&run);
+    // The demo keeps its reviews in its own folder, apart from the user's.
+    qm::ReviewStore store(options->demo ? demo_output / "quillmere-reviews.db"
+                                        : qm::review_store_beside(settings_path));
+    run.set_review_store(&store);
+    if (options->from_store) {
+        // Every item of the list, and the start index left as it was.
+        run.set_from_store(true);
+        window.set_text(qm::controls::start_index(), "1");
+        window.set_checked(qm::controls::preview_only(), false);
+    }
 
     // Ctrl-C arrives as a second click on the start button, at the run's
     // next point where window events would be handled.
@@ -247,7 +295,9 @@ int main(int argc, char** argv) {
         return kExitNoInput;
     }
     if (run.last_summary().items_stopped_by_verification > 0) std::cerr << qm::console::kSignInHint << '\n';
-    if (options->demo) {
+    if (options->from_store) {
+        // Nothing was asked of the marketplace: the sign-in and the start index stay.
+    } else if (options->demo) {
         std::cerr << "演示结果已写入：" << demo_output.string() << '\n';
     } else {
         settings.set_section("主窗口"_gbk);

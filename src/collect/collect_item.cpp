@@ -1,19 +1,30 @@
 #include "collect/collect_item.h"
 
+#include <optional>
+#include <vector>
+
 #include "collect/collect_settings.h"
 #include "collect/item_info.h"
 #include "collect/review_pages.h"
 #include "collect/review_table.h"
 #include "collect/run_context.h"
+#include "collect/store_paging.h"
 #include "text/regex_object.h"
 
 namespace qm {
 
 ItemResult collect_item(std::string_view line, const CollectSettings& settings, RunContext& run) {
-    bool refused = false;
-    ItemInfo item = resolve_item(line, run.guarded_fetch(), run.regex.a, refused);
-    if (refused) ++run.items_stopped_by_verification;
-    if (!item.resolved()) return {{}, item.title, item.item_id, false};
+    ItemInfo item;
+    if (run.from_store) {
+        std::optional<ItemInfo> stored = run.store ? stored_item_info(*run.store, line, run.regex.a) : std::nullopt;
+        if (!stored) return {{}, {}, item_id_of_line(line, run.regex.a), false};
+        item = std::move(*stored);
+    } else {
+        bool refused = false;
+        item = resolve_item(line, run.guarded_fetch(), run.regex.a, refused);
+        if (refused) ++run.items_stopped_by_verification;
+        if (!item.resolved()) return {{}, item.title, item.item_id, false};
+    }
 
     auto table = make_review_table(settings.template_text, std::move(item), run.regex.a);
     if (settings.replace_enabled) run.regex.a.set_pattern(settings.match_list, true, true, true);
@@ -22,10 +33,28 @@ ItemResult collect_item(std::string_view line, const CollectSettings& settings, 
     const AcceptReview accept = [&](const RawReview& review) {
         return accept_review(*table, review, settings, run.regex);
     };
-    if (table->item.marketplace == Marketplace::Tmall)
+    const auto accept_all = [&](const std::vector<RawReview>& reviews) {
+        for (const RawReview& review : reviews) accept(review);
+    };
+    // With the store, the text is made from every stored record of the item
+    // once its pages were read (a preview only looks, as before).
+    std::optional<StorePaging> stored;
+    if (run.from_store) {
+        accept_all(stored_records_for_text(*run.store, table->item, settings.review_type));
+    } else if (run.store && run.store->usable() && !settings.preview) {
+        stored.emplace(*run.store, table->item, settings);
+        table->own_file = stored->own_file();
+        const AcceptReview take = [&](const RawReview& review) { return stored->take(review); };
+        if (table->item.marketplace == Marketplace::Tmall)
+            collect_tmall_reviews(table->item, settings, run, take, &stored->hooks());
+        else
+            collect_taobao_reviews(table->item, settings, run, take, &stored->hooks());
+        accept_all(stored->records_for_text());
+    } else if (table->item.marketplace == Marketplace::Tmall) {
         collect_tmall_reviews(table->item, settings, run, accept);
-    else
+    } else {
         collect_taobao_reviews(table->item, settings, run, accept);
+    }
 
     ItemResult result;
     result.text = render_item_text(*table, settings.content_shuffle, run.seed_random_from_clock);

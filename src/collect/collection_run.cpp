@@ -8,6 +8,7 @@
 #include "collect/file_name.h"
 #include "collect/file_system.h"
 #include "collect/item_list.h"
+#include "store/review_store.h"
 #include "window/message_box.h"
 #include "window/window_access.h"
 #include "text/gbk.h"
@@ -50,7 +51,8 @@ std::string completion_text(const RunSummary& summary) {
     std::string text = "采集完成！"_gbk;
     if (summary.failed_items > 0) {
         text += "\r\n";
-        text += "有 "_gbk + std::to_string(summary.failed_items) + " 个商品的商品页未能读取，没有采集："_gbk +
+        text += "有 "_gbk + std::to_string(summary.failed_items) +
+                (summary.from_store ? " 个商品不在评论库里，没有生成："_gbk : " 个商品的商品页未能读取，没有采集："_gbk) +
                 line_list(summary.failed_lines, summary.failed_items) + "。"_gbk;
     }
     if (summary.failed_writes > 0) {
@@ -63,6 +65,10 @@ std::string completion_text(const RunSummary& summary) {
         text += "\r\n";
         text += "有 "_gbk + std::to_string(summary.items_stopped_by_verification) +
                 " 个商品被淘宝的安全验证中止采集，请加大请求间隔、更换代理或登录后再试。"_gbk;
+    }
+    if (!summary.store_notice.empty()) {
+        text += "\r\n";
+        text += summary.store_notice;
     }
     if (summary.stopped_line > 0) {
         text += "\r\n";
@@ -107,6 +113,11 @@ void CollectionRun::run() {
     context_.request_interval_ms = env_.request_interval_ms;
     summary_ = RunSummary();
     summary_.item_list_opened = true;
+    summary_.from_store = from_store_;
+    context_.store = nullptr;
+    context_.from_store = from_store_;
+    if (store_ && (from_store_ || !window.is_checked(controls::preview_only())) && store_->open())
+        context_.store = store_;
     running_ = true;
     window.set_text(controls::start_button(), "正在采集.."_gbk);
     const std::string kept_start_index = window.text(controls::start_index());
@@ -142,6 +153,7 @@ void CollectionRun::run() {
                 if (write_bytes(path, result.text, &error)) {
                     ++context_.files_written;
                     written.insert(path);
+                    if (context_.store) context_.store->set_output_file(result.item_id, path);
                     if (context_.stop_requested) summary_.stopped_item_written = true;
                 } else if (summary_.failed_writes++ == 0) {
                     summary_.first_failed_path = path;
@@ -163,6 +175,7 @@ void CollectionRun::run() {
     }
     summary_.files_written = context_.files_written;
     summary_.items_stopped_by_verification = context_.items_stopped_by_verification;
+    if (store_) summary_.store_notice = store_->take_notice();
     running_ = false;
     window.set_text(controls::start_button(), idle_caption());
     if (!window.is_checked(controls::preview_only()))

@@ -1,5 +1,6 @@
 #include "collect/review_pages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -63,6 +64,7 @@ private:
 
 // The tests after a page, in their fixed order. `stopped` is the stop
 // request as it stood when the page came.
+// `page` counts the pages asked for in this call, from 1.
 bool paging_done(int page, int accepted, const CollectSettings& settings, bool stopped) {
     if (settings.page_limit > 0 && page >= settings.page_limit) return true;
     if (settings.page_limit <= 0 && page >= kMaxPagesWithoutLimit) return true;
@@ -154,6 +156,7 @@ RawReview read_tmall_record(const std::string& record) {
     review.buyer = text_between(record, "\"displayUserNick\":\"", "\"");
     review.date = text_between(record, "\"rateDate\":\"", "\"");
     review.attribute_source = text_between(record, "\"auctionSku\":\"", "\"") + "\"";
+    review.review_id = text_between(record, "\"id\":", ",");
     return review;
 }
 
@@ -163,47 +166,61 @@ RawReview read_taobao_record(const std::string& record) {
     review.buyer = text_between(record, "\"nick\":\"", "\"");
     review.date = text_between(record, "\"date\":\"", "\"");
     review.attribute_source = record;
+    review.review_id = text_between(record, "\"rateId\":", ",");
     return review;
 }
 
 void collect_reviews(const ReviewList& list, const CollectSettings& settings, RunContext& run,
-                     const AcceptReview& accept) {
+                     const AcceptReview& accept, const PagingHooks* hooks) {
     PageFetcher fetcher(run);
-    int page = 0;
+    const int first_page = hooks ? std::max(1, hooks->first_page) : 1;
+    const bool may_end_after_page = hooks && hooks->may_end_after_page;
+    int page = first_page - 1;
     int accepted = 0;
     int recordless_pages = 0;
-    std::string remembered_first;
+    std::string remembered_first = hooks ? hooks->remembered_first : std::string();
+    const auto list_ended = [hooks] {
+        if (hooks && hooks->list_ended) hooks->list_ended();
+    };
     for (;;) {
         ++page;
+        const int asked = page - first_page + 1;
         const std::string text = fetcher.take(list.address(page), page);
-        if (text.empty() || (!list.end_mark.empty() && find_text(text, list.end_mark) > 0)) return;
+        if (text.empty()) return;
+        if (!list.end_mark.empty() && find_text(text, list.end_mark) > 0) return list_ended();
         const bool stopped = run.stop_requested;
 
         int position = 0;
         std::string record;
         const bool any_record = next_record(text, list.record_left, list.record_right, position, record);
+        const std::string first_record = any_record ? record : std::string();
         if (any_record && list.ends_on_repeated_first) {
-            if (!remembered_first.empty() && remembered_first == record) return;
+            if (!remembered_first.empty() && remembered_first == record) return list_ended();
             remembered_first = record;
         }
         recordless_pages = any_record ? 0 : recordless_pages + 1;
         if (recordless_pages >= kRecordlessPagesToGiveUp) return;
-        if (next_page_is_certain(page, settings, stopped)) fetcher.start(list.address(page + 1), page + 1);
+        if (!may_end_after_page && next_page_is_certain(asked, settings, stopped))
+            fetcher.start(list.address(page + 1), page + 1);
 
+        bool whole = true;
         for (bool more = any_record; more;
              more = next_record(text, list.record_left, list.record_right, position, record)) {
             if (!accept(list.read(record))) continue;
-            if (settings.preview && ++accepted >= kPreviewReviews) break;
-            if (stopped) break;
+            if ((settings.preview && ++accepted >= kPreviewReviews) || stopped) {
+                whole = !next_record(text, list.record_left, list.record_right, position, record);
+                break;
+            }
         }
-        if (paging_done(page, accepted, settings, stopped)) return;
+        if (hooks && hooks->page_done && !hooks->page_done(page, first_record, whole)) return;
+        if (paging_done(asked, accepted, settings, stopped)) return;
     }
 }
 
 }  // namespace
 
 void collect_tmall_reviews(const ItemInfo& item, const CollectSettings& settings, RunContext& run,
-                           const AcceptReview& accept) {
+                           const AcceptReview& accept, const PagingHooks* hooks) {
     const ReviewList list{
         .address = [&](int page) { return tmall_review_address(item, page); },
         .record_left = "{\"aliMallSeller\"",
@@ -212,11 +229,11 @@ void collect_tmall_reviews(const ItemInfo& item, const CollectSettings& settings
         .ends_on_repeated_first = true,
         .read = read_tmall_record,
     };
-    collect_reviews(list, settings, run, accept);
+    collect_reviews(list, settings, run, accept, hooks);
 }
 
 void collect_taobao_reviews(const ItemInfo& item, const CollectSettings& settings, RunContext& run,
-                            const AcceptReview& accept) {
+                            const AcceptReview& accept, const PagingHooks* hooks) {
     const ReviewList list{
         .address = [&](int page) { return taobao_review_address(item, page, settings.review_type); },
         .record_left = "{\"append\":",
@@ -225,7 +242,7 @@ void collect_taobao_reviews(const ItemInfo& item, const CollectSettings& setting
         .ends_on_repeated_first = false,
         .read = read_taobao_record,
     };
-    collect_reviews(list, settings, run, accept);
+    collect_reviews(list, settings, run, accept, hooks);
 }
 
 }  // namespace qm

@@ -39,6 +39,9 @@ struct ReviewTable {
     std::string title_snippet;
     ItemInfo item;
     int accepted = 0;
+    // A file the item itself wrote before: finding it is no reason to
+    // rebuild the title.
+    std::string own_file;
 };
 
 // The template analysis; an empty template stands for "#评论#" CR LF.

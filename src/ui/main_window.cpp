@@ -200,6 +200,8 @@ void MainWindow::build_step_three() {
     auto* reference = add_button(group, u"按钮引用说明"_s, 72, 16, 88, 24);
     auto* start = add_button(group, u"按钮采集"_s, 256, 8, 248, 32);
     add_check(group, u"选择框仅信息框"_s, 518, 8, 120, 32);
+    // In the free space between the reference button and the start button.
+    add_check(group, u"选择框只采新评论"_s, 164, 16, 88, 24);
     place(new QPlainTextEdit(group), u"编辑框组合"_s, 8, 40, 624, 128);
     add_label(group, u"标签5"_s, 8, 176, 64, 24);
     add_edit(group, u"编辑框保存目录"_s, 72, 176, 496, 24);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/review_export.h"
+
+namespace qm {
+
+class RegexObject;
+class ReviewStore;
+
+struct TableExport {
+    bool written = false;
+    ExportCounts counts;
+    // Why nothing was written (GBK): the store, the item list, the file's
+    // ending or the write.
+    std::string error;
+};
+
+// The item IDs of an item list's lines, in order (empty lines passed over);
+// `opened` tells whether the list could be read.
+std::vector<std::string> item_ids_of_list(std::string_view item_list_path, RegexObject& regex_a, bool& opened);
+
+// Writes the stored reviews of the item list's items (every stored item
+// with `all`) to `file` (GBK path), as CSV or JSON Lines by its ending.
+TableExport export_table(ReviewStore& store, std::string_view item_list_path, bool all, std::string_view file,
+                         RegexObject& regex_a);
+
+// What the window and the headless program say about an export (GBK).
+std::string export_message(const TableExport& result, std::string_view file);
+
+}  // namespace qm
