@@ -9,6 +9,7 @@
 #include "collect/review_table.h"
 #include "collect/run_context.h"
 #include "collect/store_paging.h"
+#include "store/review_store.h"
 #include "text/regex_object.h"
 
 namespace qm {
@@ -40,6 +41,7 @@ ItemResult collect_item(std::string_view line, const CollectSettings& settings, 
     // once its pages were read (a preview only looks, as before).
     std::optional<StorePaging> stored;
     if (run.from_store) {
+        if (const auto known = run.store->item(table->item.item_id)) table->own_file = known->output_file;
         accept_all(stored_records_for_text(*run.store, table->item, settings.review_type));
     } else if (run.store && run.store->usable() && !settings.preview) {
         stored.emplace(*run.store, table->item, settings);
