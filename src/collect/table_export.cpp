@@ -3,8 +3,12 @@
 #include "collect/file_system.h"
 #include "collect/item_info.h"
 #include "collect/item_list.h"
+#include "settings/main_window_settings.h"
 #include "store/review_store.h"
 #include "text/gbk.h"
+#include "text/regex_object.h"
+#include "window/message_box.h"
+#include "window/window_access.h"
 
 namespace qm {
 
@@ -62,6 +66,15 @@ std::string export_message(const TableExport& result, std::string_view file) {
     if (!result.written) return result.error;
     return "已导出 "_gbk + std::to_string(result.counts.reviews) + " 条评论，"_gbk +
            std::to_string(result.counts.items) + " 个商品：\r\n"_gbk + std::string(file);
+}
+
+TableExport export_from_window(ReviewStore& store, WindowAccess& window, MessageBoxes& messages,
+                               std::string_view file) {
+    RegexObject regex;
+    const TableExport result = export_table(store, window.text(controls::item_list_path()), false, file, regex);
+    messages.show_message(export_message(result, file), "信息："_gbk,
+                          result.written ? MessageIcon::information : MessageIcon::warning, MessageButtons::ok);
+    return result;
 }
 
 }  // namespace qm

@@ -8,8 +8,10 @@
 
 namespace qm {
 
+class MessageBoxes;
 class RegexObject;
 class ReviewStore;
+class WindowAccess;
 
 struct TableExport {
     bool written = false;
@@ -30,5 +32,10 @@ TableExport export_table(ReviewStore& store, std::string_view item_list_path, bo
 
 // What the window and the headless program say about an export (GBK).
 std::string export_message(const TableExport& result, std::string_view file);
+
+// The main window's "导出表格": the stored reviews of the item list named in
+// the window, to `file` (GBK), and a message box saying what was written.
+TableExport export_from_window(ReviewStore& store, WindowAccess& window, MessageBoxes& messages,
+                               std::string_view file);
 
 }  // namespace qm

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 
 #include "collect/collection_run.h"
+#include "collect/table_export.h"
 #include "settings/main_window_settings.h"
 #include "window/message_box.h"
 #include "settings/settings_file.h"
@@ -152,6 +154,11 @@ void MainWindow::build_toolbar() {
     connect(sign_in, &PictureBox::pressed, this, &MainWindow::open_sign_in_window);
     connect(sign_in_link, &LinkLabel::pressed, this, &MainWindow::open_sign_in_window);
     add_label(this, u"标签登录状态"_s, 568, 70, 96, 20)->setAlignment(Qt::AlignCenter);
+    // The export entry sits beside the sign-in entry, over the banner too.
+    auto* export_box = place(new PictureBox(u":/pictures/export.svg"_s, this), u"图片框导出"_s, 488, 0, 88, 72);
+    auto* export_link = place(new LinkLabel(QString(), QString(), export_box), u"超级链接框导出"_s, 0, 50, 88, 20);
+    connect(export_box, &PictureBox::pressed, this, &MainWindow::export_table);
+    connect(export_link, &LinkLabel::pressed, this, &MainWindow::export_table);
     connect(&shared_cookies_signal(), &SharedCookiesSignal::changed, this, &MainWindow::show_sign_in_status);
 
     auto* line = place(new QFrame(this), u"标签10"_s, 0, 91, kClientWidth, 2);
@@ -322,6 +329,19 @@ void MainWindow::open_keyword_window() {
     keyword_window_->show();
     keyword_window_->raise();
     keyword_window_->activateWindow();
+}
+
+void MainWindow::export_table() {
+    if (!store_) return;
+    ensure_settings_loaded();
+    const QString preset = QDir(from_gbk(access_.text("编辑框保存目录"_gbk))).filePath(u"评论.csv"_s);
+    QString file = desktop_.choose_save_file(this, u"导出表格"_s, preset,
+                                             u"CSV 表格(*.csv);;JSON Lines(*.jsonl)"_s);
+    if (file.isEmpty()) return;
+    // A name typed without an ending gets the table's.
+    if (!file.endsWith(u".csv"_s, Qt::CaseInsensitive) && !file.endsWith(u".jsonl"_s, Qt::CaseInsensitive))
+        file += u".csv"_s;
+    export_from_window(*store_, access_, messages_, to_gbk(file));
 }
 
 void MainWindow::start_clicked() {

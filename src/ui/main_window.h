@@ -10,6 +10,7 @@ class CollectionRun;
 class Desktop;
 class KeywordWindow;
 class MessageBoxes;
+class ReviewStore;
 class VerificationPrompt;
 class SettingsFile;
 class ShopWindow;
@@ -35,6 +36,8 @@ public:
         web_ = &web;
         show_sign_in_status();
     }
+    // Where "导出表格" reads the reviews from; without one the entry does nothing.
+    void set_review_store(ReviewStore* store) { store_ = store; }
     // Where a harvest started here lets the user pass the marketplace's check.
     void set_verification_prompt(VerificationPrompt* prompt) { verification_ = prompt; }
     // The keyword window once it was opened, else null.
@@ -72,6 +75,7 @@ private:
     void open_shop_window();
     void open_sign_in_window();
     void show_sign_in_status();
+    void export_table();
 
     SettingsFile& settings_;
     MessageBoxes& messages_;
@@ -79,6 +83,7 @@ private:
     TextDialogArgs& dialog_args_;
     QtWindowAccess access_;
     CollectionRun* run_ = nullptr;
+    ReviewStore* store_ = nullptr;
     WebAccess* web_ = nullptr;
     KeywordWindow* keyword_window_ = nullptr;
     VerificationPrompt* verification_ = nullptr;
