@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "collect/collect_item.h"
@@ -29,6 +30,7 @@
 #include "collect/item_info.h"
 #include "collect/review_pages.h"
 #include "collect/run_context.h"
+#include "store/review_store.h"
 #include "market_sim.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
@@ -179,5 +181,68 @@ void BM_CollectItem(benchmark::State& state) {
 BENCHMARK(BM_CollectItem)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
 
 }  // namespace
+
+void BM_CollectItemWithStore(benchmark::State& state) {
+    qm::sim::MarketSim sim(fixture());
+    if (!sim.start()) {
+        state.SkipWithError("simulator did not start");
+        return;
+    }
+    qm::WebAccess web;
+    web.set_default_proxy(sim.proxy());
+    qm::RegexInstances regex;
+    qm::seed_random(1);
+    qm::CollectSettings settings;
+    settings.page_limit = kPages;
+    settings.min_chars = 5;
+    settings.content_shuffle = true;
+    settings.template_text = qm::utf8_to_gbk("【#买家#】#日期# #颜色# #尺码#：#评论#\r\n#分隔##买家#说：#评论#\r\n");
+    settings.output_pattern = "/nonexistent/*.txt";
+
+    std::string dir = (std::filesystem::temp_directory_path() / "qm-store-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const auto collect = [&](qm::ReviewStore* store) {
+        qm::RunContext run(web, regex);
+        run.seed_random_from_clock = false;
+        run.store = store;
+        // The same draws both ways: the store must not change the text.
+        qm::seed_random(1);
+        const auto start = std::chrono::steady_clock::now();
+        const qm::ItemResult result = qm::collect_item(kItemId, settings, run);
+        benchmark::DoNotOptimize(result);
+        sim.clear_log();
+        return std::make_pair(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                              result.text);
+    };
+    double plain = 0, stored = 0;
+    std::string plain_bytes, stored_bytes;
+    int runs = 0, file = 0;
+    for (auto _ : state) {
+        const auto [plain_ms, plain_size] = collect(nullptr);
+        state.PauseTiming();
+        const std::filesystem::path path = std::filesystem::path(dir) / ("reviews" + std::to_string(file++) + ".db");
+        qm::ReviewStore store(path);
+        if (!store.open()) {
+            state.SkipWithError("the store did not open");
+            break;
+        }
+        state.ResumeTiming();
+        const auto [store_ms, store_size] = collect(&store);
+        plain += plain_ms;
+        stored += store_ms;
+        plain_bytes = plain_size;
+        stored_bytes = store_size;
+        ++runs;
+    }
+    std::filesystem::remove_all(dir);
+    if (plain_bytes.empty() || plain_bytes != stored_bytes) state.SkipWithError("the texts differ");
+    state.counters["plain_ms"] = plain / std::max(1, runs);
+    state.counters["store_ms"] = stored / std::max(1, runs);
+    state.counters["store_cost_pct"] = plain > 0 ? (stored - plain) / plain * 100 : 0;
+}
+BENCHMARK(BM_CollectItemWithStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 
 BENCHMARK_MAIN();

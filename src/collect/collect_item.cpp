@@ -37,8 +37,8 @@ ItemResult collect_item(std::string_view line, const CollectSettings& settings, 
     const auto accept_all = [&](const std::vector<RawReview>& reviews) {
         for (const RawReview& review : reviews) accept(review);
     };
-    // With the store, the text is made from every stored record of the item
-    // once its pages were read (a preview only looks, as before).
+    // With the store, the text is made from the records earlier runs stored
+    // and then this run's new ones (a preview only looks, as before).
     std::optional<StorePaging> stored;
     if (run.from_store) {
         if (const auto known = run.store->item(table->item.item_id)) table->own_file = known->output_file;
@@ -46,12 +46,12 @@ ItemResult collect_item(std::string_view line, const CollectSettings& settings, 
     } else if (run.store && run.store->usable() && !settings.preview) {
         stored.emplace(*run.store, table->item, settings);
         table->own_file = stored->own_file();
-        const AcceptReview take = [&](const RawReview& review) { return stored->take(review); };
+        accept_all(stored->take_earlier_records());
+        const AcceptReview take = [&](const RawReview& review) { return stored->take(review) && accept(review); };
         if (table->item.marketplace == Marketplace::Tmall)
             collect_tmall_reviews(table->item, settings, run, take, &stored->hooks());
         else
             collect_taobao_reviews(table->item, settings, run, take, &stored->hooks());
-        accept_all(stored->records_for_text());
     } else if (table->item.marketplace == Marketplace::Tmall) {
         collect_tmall_reviews(table->item, settings, run, accept);
     } else {

@@ -46,6 +46,11 @@ StorePaging::StorePaging(ReviewStore& store, const ItemInfo& item, const Collect
     : store_(store), item_(stored_item(item)), list_(review_list_of(item.marketplace, settings.review_type)) {
     if (const auto known = store_.item(item.item_id)) item_.output_file = known->output_file;
     state_ = store_.list_state(item.item_id, list_);
+    if (state_.known)
+        store_.for_each_record(item.item_id, list_, [this](const StoredRecord& record) {
+            keys_.insert(record.key);
+            earlier_.push_back(raw_review(record));
+        });
     if (state_.known && !state_.complete) {
         // Cut short before: on from the page after the last one stored.
         hooks_.first_page = state_.next_page;
@@ -61,9 +66,10 @@ StorePaging::StorePaging(ReviewStore& store, const ItemInfo& item, const Collect
 }
 
 bool StorePaging::take(const RawReview& review) {
-    read_.push_back(review);
-    if (!failed_) page_records_.push_back(stored_record(review));
-    return true;
+    StoredRecord record = stored_record(review);
+    const bool added = keys_.insert(record.key).second;
+    if (!failed_) page_records_.push_back(std::move(record));
+    return added;
 }
 
 bool StorePaging::save(int page, const ListState& state) {
@@ -106,16 +112,6 @@ void StorePaging::list_ended() {
     state.next_page = 1;
     state.last_first_record.clear();
     save(0, state);
-}
-
-std::vector<RawReview> StorePaging::records_for_text() {
-    if (failed_) return std::move(read_);
-    std::vector<RawReview> reviews;
-    const bool read = store_.for_each_record(item_.item_id, list_, [&](const StoredRecord& record) {
-        reviews.push_back(raw_review(record));
-    });
-    if (!read) return std::move(read_);
-    return reviews;
 }
 
 std::optional<ItemInfo> stored_item_info(ReviewStore& store, std::string_view line, RegexObject& regex_a) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,8 @@ class RegexObject;
 // The review store's part in collecting one item: where its review list's
 // paging starts (the page after the last one stored, when an earlier run
 // was cut short), every page's records stored in one transaction with the
-// list's place, and the records the item's text is then made from.
+// list's place. The item's text is made from the records of earlier runs
+// followed by the ones new in this run, in first-seen order.
 // Made per item; never copied.
 class StorePaging {
 public:
@@ -27,13 +29,12 @@ public:
     StorePaging& operator=(const StorePaging&) = delete;
 
     const PagingHooks& hooks() const { return hooks_; }
-    // Takes a record of the page in hand.
+    // The records stored by earlier runs of the item's list, in first-seen
+    // order: the item's text begins with them.
+    std::vector<RawReview> take_earlier_records() { return std::move(earlier_); }
+    // Takes a record of the page in hand for the store; true when no earlier
+    // run and no page of this run had it, so it is new to the item's text.
     bool take(const RawReview& review);
-
-    // The records the item's text is made from, in first-seen order: every
-    // stored one of its list; when the store failed during the item, the
-    // ones read in this run.
-    std::vector<RawReview> records_for_text();
     // The file this item's text was written to before; it is the item's own,
     // not another item's of the same title.
     const std::string& own_file() const { return item_.output_file; }
@@ -50,7 +51,8 @@ private:
     bool only_new_ = false;
     PagingHooks hooks_;
     std::vector<StoredRecord> page_records_;
-    std::vector<RawReview> read_;
+    std::vector<RawReview> earlier_;
+    std::unordered_set<std::string> keys_;  // of every record in the text
     bool failed_ = false;
     bool saved_ = false;  // a page of this run was stored
 };

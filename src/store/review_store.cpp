@@ -32,22 +32,31 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS reviews("
     " seq INTEGER PRIMARY KEY, item_id BLOB NOT NULL, review_key BLOB NOT NULL,"
     " lists INTEGER NOT NULL, page INTEGER NOT NULL, content BLOB NOT NULL, buyer BLOB NOT NULL,"
-    " date BLOB NOT NULL, attributes BLOB NOT NULL, UNIQUE(item_id, review_key));"
-    "CREATE INDEX IF NOT EXISTS reviews_by_item ON reviews(item_id, seq);";
+    " date BLOB NOT NULL, attributes BLOB NOT NULL, UNIQUE(item_id, review_key));";
 
-// A statement made for one call and finalised with it.
+// A statement made for one call and finalised with it, or one the store
+// keeps prepared, reset for its next use.
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    explicit Statement(sqlite3_stmt* kept) : stmt_(kept), owned_(false) {}
+    ~Statement() {
+        if (owned_) {
+            sqlite3_finalize(stmt_);
+        } else if (stmt_) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     bool ok() const { return stmt_ != nullptr; }
     Statement& bind(int index, std::string_view bytes) {
         // An empty blob must still be a blob, not NULL.
+        // Every bound text outlives the statement's step.
         sqlite3_bind_blob(stmt_, index, bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()),
-                          SQLITE_TRANSIENT);
+                          SQLITE_STATIC);
         return *this;
     }
     Statement& bind(int index, long long value) {
@@ -65,7 +74,22 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    bool owned_ = true;
 };
+
+// The statements of every page, kept prepared.
+constexpr const char* kUpsertItem =
+    "INSERT INTO items(item_id, marketplace, seller_id, title) VALUES(?,?,?,?) "
+    "ON CONFLICT(item_id) DO UPDATE SET marketplace=excluded.marketplace, "
+    "seller_id=excluded.seller_id, title=excluded.title";
+constexpr const char* kInsertReview =
+    "INSERT OR IGNORE INTO reviews(item_id, review_key, lists, page, content, buyer, date, "
+    "attributes) VALUES(?,?,?,?,?,?,?,?)";
+constexpr const char* kMarkReview = "UPDATE reviews SET lists = lists | ? WHERE item_id=? AND review_key=?";
+constexpr const char* kUpsertList =
+    "INSERT INTO lists(item_id, list, complete, next_page, last_first) VALUES(?,?,?,?,?) "
+    "ON CONFLICT(item_id, list) DO UPDATE SET complete=excluded.complete, "
+    "next_page=excluded.next_page, last_first=excluded.last_first";
 
 bool is_damage(int code) {
     const int primary = code & 0xff;
@@ -111,7 +135,15 @@ ReviewStore::ReviewStore(fs::path file) : file_(std::move(file)) {}
 
 ReviewStore::~ReviewStore() { close(); }
 
+sqlite3_stmt* ReviewStore::kept(const char* sql) {
+    sqlite3_stmt*& statement = kept_[sql];
+    if (!statement) sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    return statement;
+}
+
 void ReviewStore::close() {
+    for (auto& [sql, statement] : kept_) sqlite3_finalize(statement);
+    kept_.clear();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -267,57 +299,50 @@ std::vector<std::string> ReviewStore::item_ids() {
 int ReviewStore::save_page(const StoredItem& item, int list, int page, const std::vector<StoredRecord>& records,
                            const ListState& state) {
     if (!db_) return -1;
-    const auto failed = [this](int code) {
-        const std::string reason = db_error(db_);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        if (is_damage(code)) damaged_aside(reason);
-        else fail(reason);
-        return -1;
-    };
-    int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (code != SQLITE_OK) return failed(code);
-    {
-        Statement upsert(db_,
-                         "INSERT INTO items(item_id, marketplace, seller_id, title) VALUES(?,?,?,?) "
-                         "ON CONFLICT(item_id) DO UPDATE SET marketplace=excluded.marketplace, "
-                         "seller_id=excluded.seller_id, title=excluded.title");
-        upsert.bind(1, item.item_id).bind(2, item.marketplace).bind(3, item.seller_id).bind(4, item.title);
-        if ((code = upsert.step()) != SQLITE_DONE) return failed(code);
-    }
     int added = 0;
-    if (!records.empty()) {
-        const long long bit = 1LL << (list & (kLists - 1));
-        Statement insert(db_,
-                         "INSERT OR IGNORE INTO reviews(item_id, review_key, lists, page, content, buyer, date, "
-                         "attributes) VALUES(?,?,?,?,?,?,?,?)");
-        Statement mark(db_, "UPDATE reviews SET lists = lists | ? WHERE item_id=? AND review_key=?");
-        if (!insert.ok() || !mark.ok()) return failed(sqlite3_errcode(db_));
-        for (const StoredRecord& record : records) {
-            insert.bind(1, item.item_id).bind(2, record.key).bind(3, bit).bind(4, page);
-            insert.bind(5, record.content).bind(6, record.buyer).bind(7, record.date).bind(8, record.attributes);
-            if ((code = insert.step()) != SQLITE_DONE) return failed(code);
-            if (sqlite3_changes(db_) > 0) {
-                ++added;
-            } else {
-                mark.bind(1, bit).bind(2, item.item_id).bind(3, record.key);
-                if ((code = mark.step()) != SQLITE_DONE) return failed(code);
-                mark.reset();
-            }
-            insert.reset();
+    // The kept statements are reset before a failure closes the store.
+    const auto write = [&]() -> int {
+        int code = Statement(kept("BEGIN IMMEDIATE")).step();
+        if (code != SQLITE_DONE) return code;
+        {
+            Statement upsert(kept(kUpsertItem));
+            upsert.bind(1, item.item_id).bind(2, item.marketplace).bind(3, item.seller_id).bind(4, item.title);
+            if ((code = upsert.step()) != SQLITE_DONE) return code;
         }
-    }
-    {
-        Statement upsert(db_,
-                         "INSERT INTO lists(item_id, list, complete, next_page, last_first) VALUES(?,?,?,?,?) "
-                         "ON CONFLICT(item_id, list) DO UPDATE SET complete=excluded.complete, "
-                         "next_page=excluded.next_page, last_first=excluded.last_first");
-        upsert.bind(1, item.item_id).bind(2, list).bind(3, state.complete ? 1 : 0).bind(4, state.next_page);
-        upsert.bind(5, state.last_first_record);
-        if ((code = upsert.step()) != SQLITE_DONE) return failed(code);
-    }
-    code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (code != SQLITE_OK) return failed(code);
-    return added;
+        if (!records.empty()) {
+            const long long bit = 1LL << (list & (kLists - 1));
+            Statement insert(kept(kInsertReview));
+            Statement mark(kept(kMarkReview));
+            if (!insert.ok() || !mark.ok()) return sqlite3_errcode(db_);
+            for (const StoredRecord& record : records) {
+                insert.bind(1, item.item_id).bind(2, record.key).bind(3, bit).bind(4, page);
+                insert.bind(5, record.content).bind(6, record.buyer).bind(7, record.date).bind(8, record.attributes);
+                if ((code = insert.step()) != SQLITE_DONE) return code;
+                if (sqlite3_changes(db_) > 0) {
+                    ++added;
+                } else {
+                    mark.bind(1, bit).bind(2, item.item_id).bind(3, record.key);
+                    if ((code = mark.step()) != SQLITE_DONE) return code;
+                    mark.reset();
+                }
+                insert.reset();
+            }
+        }
+        {
+            Statement upsert(kept(kUpsertList));
+            upsert.bind(1, item.item_id).bind(2, list).bind(3, state.complete ? 1 : 0).bind(4, state.next_page);
+            upsert.bind(5, state.last_first_record);
+            if ((code = upsert.step()) != SQLITE_DONE) return code;
+        }
+        return Statement(kept("COMMIT")).step();
+    };
+    const int code = write();
+    if (code == SQLITE_DONE) return added;
+    const std::string reason = db_error(db_);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (is_damage(code)) damaged_aside(reason);
+    else fail(reason);
+    return -1;
 }
 
 bool ReviewStore::all_known(std::string_view item_id, const std::vector<StoredRecord>& records) {

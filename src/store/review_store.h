@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qm {
 
@@ -102,9 +104,12 @@ private:
     bool open_database();
     bool fail(std::string_view what);  // closes; false
     bool damaged_aside(std::string_view reason);
+    // A statement of a page's transaction, prepared once per open.
+    sqlite3_stmt* kept(const char* sql);
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> kept_;
     std::string notice_;
 };
 
