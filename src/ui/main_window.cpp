@@ -155,8 +155,8 @@ void MainWindow::build_toolbar() {
     connect(sign_in_link, &LinkLabel::pressed, this, &MainWindow::open_sign_in_window);
     add_label(this, u"标签登录状态"_s, 568, 70, 96, 20)->setAlignment(Qt::AlignCenter);
     // The export entry sits beside the sign-in entry, over the banner too.
-    auto* export_box = place(new PictureBox(u":/pictures/export.svg"_s, this), u"图片框导出"_s, 488, 0, 88, 72);
-    auto* export_link = place(new LinkLabel(QString(), QString(), export_box), u"超级链接框导出"_s, 0, 50, 88, 20);
+    auto* export_box = place(new PictureBox(u":/pictures/export.svg"_s, this), u"图片框导出"_s, 508, 0, 68, 72);
+    auto* export_link = place(new LinkLabel(QString(), QString(), export_box), u"超级链接框导出"_s, 0, 50, 68, 20);
     connect(export_box, &PictureBox::pressed, this, &MainWindow::export_table);
     connect(export_link, &LinkLabel::pressed, this, &MainWindow::export_table);
     connect(&shared_cookies_signal(), &SharedCookiesSignal::changed, this, &MainWindow::show_sign_in_status);
