@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console.h"
 #include "collect/collect_settings.h"
@@ -25,6 +26,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
 #include "store/review_store.h"
+#include "store/review_summary.h"
 #include "text/gbk.h"
 #include "window/pending_events.h"
 #include "text/regex_object.h"
@@ -44,6 +46,7 @@ constexpr int kExitItemsFailed = 3;
 constexpr const char* kUsage =
     "usage: quillmere-collect [--settings FILE] [--proxy HOST:PORT] [--demo | --from-store]\n"
     "       quillmere-collect --export FILE [--settings FILE] [--all]\n"
+    "       quillmere-collect --summary [--settings FILE] [--all]\n"
     "       quillmere-collect --help | --version\n";
 
 constexpr const char* kHelp =
@@ -59,7 +62,11 @@ constexpr const char* kHelp =
     "  --export FILE      write the stored reviews of the item list's items as a\n"
     "                     table: FILE ending in .csv (UTF-8, opens in Excel) or\n"
     "                     .jsonl (one JSON object a line)\n"
-    "  --all              with --export: every stored item, not only the list's\n"
+    "  --summary          print the overview of the stored reviews of the item\n"
+    "                     list's items: per item and in total, reviews per month,\n"
+    "                     the top values of each variant attribute, the lengths\n"
+    "  --all              with --export or --summary: every stored item, not\n"
+    "                     only the list's\n"
     "  --help             this text\n"
     "  --version          the program's version\n"
     "\n"
@@ -137,6 +144,7 @@ struct Options {
     std::optional<std::string> proxy;
     std::optional<std::string> export_file;  // UTF-8
     bool all = false;
+    bool summary = false;
     bool from_store = false;
     bool demo = false;
     bool help = false;
@@ -165,6 +173,8 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
             options.all = true;
         } else if (arg == "--from-store") {
             options.from_store = true;
+        } else if (arg == "--summary") {
+            options.summary = true;
         } else if ((arg == "--settings" || arg == "--proxy" || arg == "--export") && i + 1 < argc &&
                    argv[i + 1][0] != '\0') {
             (arg == "--settings" ? options.settings_path
@@ -174,8 +184,10 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
         }
     }
     // --all belongs to the export; the store's files are not the demo's.
-    if (options.all && !options.export_file) return std::nullopt;
-    if (options.export_file && (options.demo || options.from_store || options.proxy)) return std::nullopt;
+    if (options.all && !options.export_file && !options.summary) return std::nullopt;
+    if ((options.export_file || options.summary) && (options.demo || options.from_store || options.proxy))
+        return std::nullopt;
+    if (options.export_file && options.summary) return std::nullopt;
     if (options.demo && options.from_store) return std::nullopt;
     return options;
 }
@@ -210,6 +222,27 @@ int main(int argc, char** argv) {
     qm::load_main_window_settings(settings, window);
     const qm::NetworkSettings network = qm::read_network_settings(settings);
 
+    if (options->summary) {
+        qm::ReviewStore store(qm::review_store_beside(settings_path));
+        if (!store.open()) {
+            std::cerr << printable(store.take_notice()) << '\n';
+            return kExitItemsFailed;
+        }
+        qm::RegexInstances regex;
+        std::vector<std::string> ids;
+        if (options->all) {
+            ids = store.item_ids();
+        } else {
+            bool opened = false;
+            ids = qm::item_ids_of_list(window.text(qm::controls::item_list_path()), regex.a, opened);
+            if (!opened) {
+                std::cerr << printable("请先选择保存商品ID或商品地址的文本文件！"_gbk) << '\n';
+                return kExitNoInput;
+            }
+        }
+        std::cout << qm::summary_text(store, ids) << std::flush;
+        return 0;
+    }
     if (options->export_file) {
         qm::ReviewStore store(qm::review_store_beside(settings_path));
         qm::RegexInstances regex;
@@ -258,8 +291,21 @@ int main(int argc, char** argv) {
     ConsoleMessageBoxes messages(window);
     qm::CollectionRun run({window, messages, web, regex, network.request_interval_ms});
     messages.set_run(&run);
-    // The demo keeps its reviews in its own folder, apart from the user's.
-    qm::ReviewStore store(options->demo ? demo_output / "quillmere-reviews.db"
+    // The demo keeps its reviews apart from the user's, in a folder of its
+    // own that goes at the end: its output folder holds the texts alone.
+    std::filesystem::path demo_store_dir;
+    if (options->demo) {
+        std::string dir_template = (std::filesystem::temp_directory_path() / "quillmere-demo-store-XXXXXX").string();
+        if (mkdtemp(dir_template.data()) != nullptr) demo_store_dir = dir_template;
+    }
+    struct RemoveAtExit {
+        std::filesystem::path dir;
+        ~RemoveAtExit() {
+            std::error_code ignored;
+            if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+        }
+    } demo_store_cleanup{demo_store_dir};
+    qm::ReviewStore store(options->demo ? demo_store_dir / "quillmere-reviews.db"
                                         : qm::review_store_beside(settings_path));
     run.set_review_store(&store);
     if (options->from_store) {
