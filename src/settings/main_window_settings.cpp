@@ -76,6 +76,7 @@ const Form& main_window_form() {
             {.kind = K::link, .name = "超级链接框登录"_gbk, .initial = "登录淘宝"_gbk},
             {.kind = K::label, .name = "标签登录状态"_gbk, .initial = "未登录"_gbk},
             {.kind = K::link, .name = "超级链接框导出"_gbk, .initial = "导出表格"_gbk},
+            {.kind = K::link, .name = "超级链接框概览"_gbk, .initial = "评论概览"_gbk},
             // Step one.
             {.kind = K::group, .name = "分组框1"_gbk, .initial = "第一步：采集商品ID,指定ID文件"_gbk},
             {.kind = K::button, .name = "按钮按关键词"_gbk, .initial = "采集商品ID_按关键词"_gbk},

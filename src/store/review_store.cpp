@@ -286,6 +286,13 @@ ListState ReviewStore::list_state(std::string_view item_id, int list) {
     return state;
 }
 
+bool ReviewStore::any_list_complete(std::string_view item_id) {
+    if (!db_) return false;
+    Statement query(db_, "SELECT 1 FROM lists WHERE item_id=? AND complete != 0");
+    query.bind(1, item_id);
+    return query.step() == SQLITE_ROW;
+}
+
 std::vector<std::string> ReviewStore::item_ids() {
     std::vector<std::string> ids;
     if (!db_) return ids;

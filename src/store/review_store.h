@@ -76,6 +76,8 @@ public:
 
     std::optional<StoredItem> item(std::string_view item_id);
     ListState list_state(std::string_view item_id, int list);
+    // Whether some review list of the item was read to its end.
+    bool any_list_complete(std::string_view item_id);
     // Every stored item ID, in the order the items were first stored.
     std::vector<std::string> item_ids();
 

@@ -37,6 +37,8 @@ std::vector<std::pair<std::string, std::string>> variant_attributes(std::string_
     std::string sku;
     if (source.find("\"sku\":\"") != std::string_view::npos) {
         sku = text_between(source, "\"sku\":\"", "\"");
+    } else if (!source.empty() && source.front() == '{') {
+        return pairs;  // a whole record without a SKU
     } else {
         std::string_view text = source;
         if (!text.empty() && text.back() == '"') text.remove_suffix(1);

@@ -13,6 +13,8 @@
 
 #include "collect/collection_run.h"
 #include "collect/table_export.h"
+#include "store/review_store.h"
+#include "text/regex_object.h"
 #include "settings/main_window_settings.h"
 #include "window/message_box.h"
 #include "settings/settings_file.h"
@@ -28,6 +30,7 @@
 #include "ui/picture_box.h"
 #include "ui/place_control.h"
 #include "ui/qt_text.h"
+#include "ui/review_overview_window.h"
 #include "ui/shop_window.h"
 #include "ui/sign_in_window.h"
 #include "ui/spaced_label.h"
@@ -159,6 +162,10 @@ void MainWindow::build_toolbar() {
     auto* export_link = place(new LinkLabel(QString(), QString(), export_box), u"超级链接框导出"_s, 0, 50, 68, 20);
     connect(export_box, &PictureBox::pressed, this, &MainWindow::export_table);
     connect(export_link, &LinkLabel::pressed, this, &MainWindow::export_table);
+    auto* overview = place(new PictureBox(u":/pictures/overview.svg"_s, this), u"图片框概览"_s, 440, 0, 68, 72);
+    auto* overview_link = place(new LinkLabel(QString(), QString(), overview), u"超级链接框概览"_s, 0, 50, 68, 20);
+    connect(overview, &PictureBox::pressed, this, &MainWindow::open_overview);
+    connect(overview_link, &LinkLabel::pressed, this, &MainWindow::open_overview);
     connect(&shared_cookies_signal(), &SharedCookiesSignal::changed, this, &MainWindow::show_sign_in_status);
 
     auto* line = place(new QFrame(this), u"标签10"_s, 0, 91, kClientWidth, 2);
@@ -342,6 +349,36 @@ void MainWindow::export_table() {
     if (!file.endsWith(u".csv"_s, Qt::CaseInsensitive) && !file.endsWith(u".jsonl"_s, Qt::CaseInsensitive))
         file += u".csv"_s;
     export_from_window(*store_, access_, messages_, to_gbk(file));
+}
+
+// One overview at a time, of the item list as it is now: a second press
+// shows the list again.
+void MainWindow::open_overview() {
+    if (!store_) return;
+    ensure_settings_loaded();
+    if (!store_->open()) {
+        messages_.show_message(store_->take_notice(), info_title(), MessageIcon::warning, MessageButtons::ok);
+        return;
+    }
+    RegexObject regex;
+    bool opened = false;
+    std::vector<std::string> ids = item_ids_of_list(access_.text("编辑框商品ID文件"_gbk), regex, opened);
+    if (!opened) {
+        messages_.show_message("请先选择保存商品ID或商品地址的文本文件！"_gbk, info_title(), MessageIcon::information,
+                               MessageButtons::ok);
+        return;
+    }
+    if (overview_) overview_->close();
+    QString why;
+    overview_ = ReviewOverviewWindow::open(*store_, std::move(ids), messages_, desktop_, this, why);
+    if (!overview_) {
+        messages_.show_message("评论概览无法打开："_gbk + to_gbk(why), info_title(), MessageIcon::warning,
+                               MessageButtons::ok);
+        return;
+    }
+    overview_->show();
+    overview_->raise();
+    overview_->activateWindow();
 }
 
 void MainWindow::start_clicked() {

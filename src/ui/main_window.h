@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "ui/qt_window_access.h"
+#include "ui/review_overview_window.h"
 
 namespace qm {
 
@@ -47,6 +49,8 @@ public:
     void ensure_settings_loaded();
     void save_settings();
     bool settings_loaded() const { return loaded_; }
+    // The review overview while it is open, else null.
+    ReviewOverviewWindow* overview_window() const { return overview_; }
     // The shop window once it was opened (it is kept when closed).
     ShopWindow* shop_window() const { return shop_window_; }
     // The sign-in window once it was opened, else null.
@@ -76,6 +80,7 @@ private:
     void open_sign_in_window();
     void show_sign_in_status();
     void export_table();
+    void open_overview();
 
     SettingsFile& settings_;
     MessageBoxes& messages_;
@@ -84,6 +89,7 @@ private:
     QtWindowAccess access_;
     CollectionRun* run_ = nullptr;
     ReviewStore* store_ = nullptr;
+    QPointer<ReviewOverviewWindow> overview_;
     WebAccess* web_ = nullptr;
     KeywordWindow* keyword_window_ = nullptr;
     VerificationPrompt* verification_ = nullptr;

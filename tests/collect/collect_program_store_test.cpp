@@ -168,6 +168,50 @@ TEST(CollectProgramStore, ExportsTheStoredReviewsAsTables) {
     EXPECT_NE(lines.find("{\"商品ID\":\"50000042\",\"标题\":\"不在单里的\""), std::string::npos) << lines;
     // Nothing was asked of the marketplace for an export.
     EXPECT_EQ(h.requests("50000041").size(), 4u) << h.requests("50000041").size();
+
+    // The overview as text tables: the list's item, then with --all both.
+    const auto out = h.dir() / "summary.txt";
+    ASSERT_EQ(test::run_built_program("quillmere-collect", "--summary --settings " + settings.string(), out, err), 0)
+        << slurp(err);
+    EXPECT_EQ(slurp(out),
+              "商品 50000041  导出的\n"
+              "  已采完  2024-05-06 至 2024-05-06\n"
+              "  评论数：2\n"
+              "  每月评论数：\n"
+              "    2024-05  2\n"
+              "  颜色分类：\n"
+              "    黑色              1\n"
+              "    白色              1\n"
+              "  尺码：\n"
+              "    XL                1\n"
+              "  字数：≥5 字 1  ≥10 字 0  ≥20 字 0  ≥50 字 0\n"
+              "\n"
+              "合计 1 个商品\n"
+              "  评论数：2\n"
+              "  每月评论数：\n"
+              "    2024-05  2\n"
+              "  颜色分类：\n"
+              "    黑色              1\n"
+              "    白色              1\n"
+              "  尺码：\n"
+              "    XL                1\n"
+              "  字数：≥5 字 1  ≥10 字 0  ≥20 字 0  ≥50 字 0\n");
+    ASSERT_EQ(test::run_built_program("quillmere-collect", "--summary --all --settings " + settings.string(), out, err),
+              0);
+    EXPECT_NE(slurp(out).find("合计 2 个商品\n  评论数：3\n"), std::string::npos) << slurp(out);
+
+    // A new template, and the files again from the store alone.
+    SettingsFile ini;
+    ini.open(SimHarness::gbk(settings), "主窗口"_gbk);
+    ini.write_text("组合模板"_gbk, "#买家#说#评论#\r\n"_gbk);
+    ini.write_text("序号"_gbk, "2");
+    EXPECT_EQ(test::run_built_program("quillmere-collect", "--from-store --settings " + settings.string(), "/dev/null",
+                                      err),
+              0)
+        << slurp(err);
+    EXPECT_EQ(slurp(h.dir() / "out" / "导出的.txt"), utf8_to_gbk("甲说好看,值\r\n不错\r\n乙说一般\r\n"));
+    EXPECT_EQ(h.requests("50000041").size(), 4u);
+    EXPECT_EQ(ini.read_text("序号"_gbk), "2");
 }
 
 }  // namespace

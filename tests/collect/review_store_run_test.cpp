@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -290,10 +291,20 @@ TEST(ReviewStoreRun, AStoreThatCannotBeUsedNeverStopsARun) {
          "评论库未启用："},
         {"full disk", [](const std::filesystem::path& dir) { return dir / "reviews.db"; }, "评论库未启用：",
          true},
+        {"read-only folder",
+         [](const std::filesystem::path& dir) {
+             std::filesystem::create_directory(dir / "locked");
+             std::filesystem::permissions(dir / "locked",
+                                          std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+             return dir / "locked" / "reviews.db";
+         },
+         "评论库未启用："},
     };
     const std::string expected = uninterrupted_output(sim::Market::Taobao);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Permissions do not bind the superuser.
+        if (std::string(c.name) == "read-only folder" && ::geteuid() == 0) continue;
         SimHarness h(store_fixture(sim::Market::Taobao, 22));
         set_up(h, "70000001");
         const std::filesystem::path file = c.prepare(h.dir());

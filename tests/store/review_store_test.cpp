@@ -137,6 +137,7 @@ TEST_F(ReviewStoreTest, VariantAttributesInTheFormsTheCollectionReads) {
          {{"颜色分类", "白色"}, {"尺码", "M"}}},
         {"x{\"desc\":\"红色\",\"name\":\"颜色\"},{\"desc\":\"L\",\"name\":\"尺码\"}", {{"颜色", "红色"}, {"尺码", "L"}}},
         {"颜色分类:;尺码 : S ;没有冒号\"", {{"尺码", "S"}}},
+        {"{\"append\":null,\"content\":\"a:b;c\",\"validscore\":1", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -117,7 +118,8 @@ private slots:
     // A click that arrives while the run waits for events stops it: the item
     // in hand ends and is written with what it has.
     // With the store, "导出表格" writes the list's stored reviews to the file
-    // chosen (a name without an ending becomes a CSV file) and says how many.
+    // chosen (a name without an ending becomes a CSV file) and says how many;
+    // "评论概览" shows the same items.
     void export_entry_writes_the_stored_reviews_as_a_table() {
         qm::ReviewStore store(std::filesystem::path(dir->path().toStdString()) / "reviews.db");
         h->run().set_review_store(&store);
@@ -139,6 +141,16 @@ private slots:
                  "已导出 36 条评论，3 个商品：\r\n" + (chosen + u".csv"_s).toStdString());
         const std::string table = qm::read_bytes(qm::to_gbk(chosen + u".csv"_s)).value_or("");
         QVERIFY(table.starts_with("\xEF\xBB\xBF商品ID,标题,买家,日期,评论,页\r\n50001,春季新款 外套,买家1,2024-05-06,商品1的评论1,1\r\n"));
+
+        // "评论概览" opens on the same items.
+        QTest::mouseClick(h->control<QLabel>("超级链接框概览"), Qt::LeftButton);
+        qm::ReviewOverviewWindow* overview = h->window().overview_window();
+        QVERIFY(overview);
+        QVERIFY(overview->isVisible());
+        auto* items = overview->findChild<QTableWidget*>(u"表格商品"_s);
+        QCOMPARE(items->rowCount(), 4);
+        QCOMPARE(items->item(0, 2)->text(), u"36"_s);
+        overview->close();
     }
 
     void second_click_stops_the_run() {
