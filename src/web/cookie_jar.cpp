@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "text/gbk.h"
+#include "web/market_hosts.h"
 #include "web/web_access.h"
 
 namespace qm {
