@@ -24,6 +24,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "collect/collect_item.h"
 #include "collect/collect_settings.h"
@@ -204,24 +205,35 @@ void BM_CollectItemWithStore(benchmark::State& state) {
         state.SkipWithError("no temporary folder");
         return;
     }
+    struct Run {
+        double wall_ms, cpu_ms;
+        std::string text;
+    };
     const auto collect = [&](qm::ReviewStore* store) {
         qm::RunContext run(web, regex);
         run.seed_random_from_clock = false;
         run.store = store;
         // The same draws both ways: the store must not change the text.
         qm::seed_random(1);
+        const double cpu_start = thread_cpu_ms();
         const auto start = std::chrono::steady_clock::now();
-        const qm::ItemResult result = qm::collect_item(kItemId, settings, run);
-        benchmark::DoNotOptimize(result);
+        qm::ItemResult result = qm::collect_item(kItemId, settings, run);
+        const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = thread_cpu_ms() - cpu_start;
         sim.clear_log();
-        return std::make_pair(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-                              result.text);
+        return Run{wall, cpu, std::move(result.text)};
     };
-    double plain = 0, stored = 0;
-    std::string plain_bytes, stored_bytes;
-    int runs = 0, file = 0;
+    // Medians: on a shared machine a single slow run says little.
+    const auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> plain_wall, store_wall, plain_cpu, store_cpu;
+    std::string plain_text, store_text;
+    int file = 0;
     for (auto _ : state) {
-        const auto [plain_ms, plain_size] = collect(nullptr);
+        Run plain = collect(nullptr);
         state.PauseTiming();
         const std::filesystem::path path = std::filesystem::path(dir) / ("reviews" + std::to_string(file++) + ".db");
         qm::ReviewStore store(path);
@@ -230,19 +242,24 @@ void BM_CollectItemWithStore(benchmark::State& state) {
             break;
         }
         state.ResumeTiming();
-        const auto [store_ms, store_size] = collect(&store);
-        plain += plain_ms;
-        stored += store_ms;
-        plain_bytes = plain_size;
-        stored_bytes = store_size;
-        ++runs;
+        Run stored = collect(&store);
+        plain_wall.push_back(plain.wall_ms);
+        plain_cpu.push_back(plain.cpu_ms);
+        store_wall.push_back(stored.wall_ms);
+        store_cpu.push_back(stored.cpu_ms);
+        plain_text = std::move(plain.text);
+        store_text = std::move(stored.text);
     }
     std::filesystem::remove_all(dir);
-    if (plain_bytes.empty() || plain_bytes != stored_bytes) state.SkipWithError("the texts differ");
-    state.counters["plain_ms"] = plain / std::max(1, runs);
-    state.counters["store_ms"] = stored / std::max(1, runs);
-    state.counters["store_cost_pct"] = plain > 0 ? (stored - plain) / plain * 100 : 0;
+    if (plain_text.empty() || plain_text != store_text) state.SkipWithError("the texts differ");
+    const double pw = median(plain_wall), sw = median(store_wall), pc = median(plain_cpu), sc = median(store_cpu);
+    state.counters["plain_ms"] = pw;
+    state.counters["store_ms"] = sw;
+    state.counters["store_cost_pct"] = pw > 0 ? (sw - pw) / pw * 100 : 0;
+    // The collector's own thread: what the store adds to its work.
+    state.counters["plain_cpu_ms"] = pc;
+    state.counters["store_cpu_ms"] = sc;
 }
-BENCHMARK(BM_CollectItemWithStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK(BM_CollectItemWithStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(24);
 
 BENCHMARK_MAIN();
