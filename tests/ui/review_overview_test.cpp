@@ -1,6 +1,8 @@
 // The review overview over a small store: its item list, the three charts'
 // values for all items and for one, and "保存图片" writing a PNG Qt loads.
+#include <QApplication>
 #include <QBarSet>
+#include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QAbstractBarSeries>
@@ -110,6 +112,22 @@ private slots:
         QCOMPARE(values("图表款式"), (QList<qreal>{1}));
         items->selectRow(1);
         QCOMPARE(values("图表月份"), (QList<qreal>{1, 2}));
+    }
+
+    // The charts follow the palette: a dark one gives the dark theme, and back.
+    void charts_follow_a_dark_palette() {
+        auto* view = window->findChild<QChartView*>(u"图表月份"_s);
+        QCOMPARE(view->chart()->theme(), QChart::ChartThemeLight);
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        QApplication::setPalette(dark);
+        QApplication::processEvents();
+        QCOMPARE(view->chart()->theme(), QChart::ChartThemeDark);
+        QApplication::setPalette(light);
+        QApplication::processEvents();
+        QCOMPARE(view->chart()->theme(), QChart::ChartThemeLight);
     }
 
     void save_picture_writes_a_png() {
