@@ -197,14 +197,18 @@ bool ReviewStore::open_database() {
             code = SQLITE_OK;
         }
     }
+    std::string check_result = "ok";
     if (code == SQLITE_OK) {
         Statement check(db_, "PRAGMA quick_check");
         code = check.step();
         if (code == SQLITE_ROW) {
-            if (check.text(0) != "ok") return damaged_aside(utf8_to_gbk(check.text(0)));
+            check_result = check.text(0);
             code = SQLITE_OK;
         }
     }
+    // Moved aside only once no statement of this connection is left: a
+    // connection closed later would clear the journal of the new file.
+    if (code == SQLITE_OK && check_result != "ok") return damaged_aside(utf8_to_gbk(check_result));
     if (code == SQLITE_OK) {
         Statement user_version(db_, "PRAGMA user_version");
         code = user_version.step();
@@ -347,8 +351,7 @@ int ReviewStore::save_page(const StoredItem& item, int list, int page, const std
     if (code == SQLITE_DONE) return added;
     const std::string reason = db_error(db_);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (is_damage(code)) damaged_aside(reason);
-    else fail(reason);
+    fail(reason);
     return -1;
 }
 
@@ -372,10 +375,8 @@ bool ReviewStore::set_output_file(std::string_view item_id, std::string_view pat
     if (!db_) return false;
     Statement update(db_, "UPDATE items SET output_file=? WHERE item_id=?");
     update.bind(1, path).bind(2, item_id);
-    const int code = update.step();
-    if (code == SQLITE_DONE) return true;
-    if (is_damage(code)) damaged_aside(db_error(db_));
-    else fail(db_error(db_));
+    if (update.step() == SQLITE_DONE) return true;
+    fail(db_error(db_));
     return false;
 }
 
@@ -401,8 +402,7 @@ bool ReviewStore::for_each_record(std::string_view item_id, int list,
         each(record);
     }
     if (code == SQLITE_DONE) return true;
-    if (is_damage(code)) damaged_aside(db_error(db_));
-    else fail(db_error(db_));
+    fail(db_error(db_));
     return false;
 }
 

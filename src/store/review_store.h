@@ -51,8 +51,10 @@ struct StoredRecord {
 // at any moment keeps every committed page and never damages the file.
 //
 // A store that cannot be used never stops a collection: every operation
-// then does nothing, and `take_notice` says once why. A file that is not a
-// sound database is moved aside (never overwritten) and a new one made.
+// then does nothing, and `take_notice` says once why. A file found not to
+// be a sound database when it is opened is moved aside (never overwritten)
+// and a new one made; damage met later takes the store out of use until the
+// next opening finds it.
 // Used on one thread; never copied.
 class ReviewStore {
 public:
