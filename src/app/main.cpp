@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
 
     qm::SettingsFile settings;
     const std::filesystem::path settings_path = qm::program_settings_file();
-    settings.open(qm::utf8_to_gbk(settings_path.string()));
+    settings.open(settings_path);
     // The marketplace sign-in of earlier runs; the store goes back to the file at exit.
     const std::filesystem::path cookie_path = qm::cookie_file_beside(settings_path);
     const int damaged_cookies = qm::load_cookie_file(web, cookie_path, std::time(nullptr));

@@ -41,7 +41,7 @@ ItemResult collect_item(std::string_view line, const CollectSettings& settings, 
     // and then this run's new ones (a preview only looks, as before).
     std::optional<StorePaging> stored;
     if (run.from_store) {
-        if (const auto known = run.store->item(table->item.item_id)) table->own_file = known->output_file;
+        if (const auto known = run.store->item(table->item.item_id)) table->own_file = std::filesystem::path(known->output_file);
         accept_all(stored_records_for_text(*run.store, table->item, settings.review_type));
     } else if (run.store && run.store->usable() && !settings.preview) {
         stored.emplace(*run.store, table->item, settings);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,7 +42,7 @@ struct ReviewTable {
     int accepted = 0;
     // A file the item itself wrote before: finding it is no reason to
     // rebuild the title.
-    std::string own_file;
+    std::filesystem::path own_file;
 };
 
 // The template analysis; an empty template stands for "#评论#" CR LF.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <unordered_set>
 #include <string>
@@ -37,7 +38,7 @@ public:
     bool take(const RawReview& review);
     // The file this item's text was written to before; it is the item's own,
     // not another item's of the same title.
-    const std::string& own_file() const { return item_.output_file; }
+    std::filesystem::path own_file() const { return item_.output_file; }
 
 private:
     bool page_done(int page, const std::string& first_record, bool whole);

@@ -1,6 +1,8 @@
 #include "collect/table_export.h"
 
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "collect/item_info.h"
 #include "collect/item_list.h"
 #include "settings/main_window_settings.h"
@@ -12,10 +14,10 @@
 
 namespace qm {
 
-std::vector<std::string> item_ids_of_list(std::string_view item_list_path, RegexObject& regex_a, bool& opened) {
+std::vector<std::string> item_ids_of_list(const std::filesystem::path& item_list, RegexObject& regex_a, bool& opened) {
     std::vector<std::string> ids;
     ItemListReader list;
-    opened = list.open(item_list_path);
+    opened = list.open(item_list);
     if (!opened) return ids;
     std::string line;
     bool too_long = false;
@@ -24,12 +26,12 @@ std::vector<std::string> item_ids_of_list(std::string_view item_list_path, Regex
     return ids;
 }
 
-TableExport export_table(ReviewStore& store, std::string_view item_list_path, bool all, std::string_view file,
-                         RegexObject& regex_a) {
+TableExport export_table(ReviewStore& store, const std::filesystem::path& item_list, bool all,
+                         const std::filesystem::path& file, RegexObject& regex_a) {
     TableExport result;
-    const std::optional<ExportFormat> format = export_format_of(file);
+    const std::optional<ExportFormat> format = export_format_of(file.native());
     if (!format) {
-        result.error = "表格文件的扩展名应是 .csv 或 .jsonl："_gbk + std::string(file);
+        result.error = "表格文件的扩展名应是 .csv 或 .jsonl："_gbk + path_display_text(file);
         return result;
     }
     if (!store.open()) {
@@ -41,7 +43,7 @@ TableExport export_table(ReviewStore& store, std::string_view item_list_path, bo
         ids = store.item_ids();
     } else {
         bool opened = false;
-        ids = item_ids_of_list(item_list_path, regex_a, opened);
+        ids = item_ids_of_list(item_list, regex_a, opened);
         if (!opened) {
             result.error = "请先选择保存商品ID或商品地址的文本文件！"_gbk;
             return result;
@@ -52,26 +54,27 @@ TableExport export_table(ReviewStore& store, std::string_view item_list_path, bo
         result.error = store.take_notice();
         return result;
     }
-    std::string error;
     create_parent_directories(file);
-    if (!write_bytes(file, bytes, &error)) {
-        result.error = "表格文件未能写入："_gbk + std::string(file) + (error.empty() ? "" : "（"_gbk + error + "）"_gbk);
+    const WriteResult written = replace_file(file, bytes);
+    if (!written.ok) {
+        result.error = "表格文件未能写入："_gbk + path_display_text(file) +
+                       (written.reason.empty() ? "" : "（"_gbk + written.reason + "）"_gbk);
         return result;
     }
     result.written = true;
     return result;
 }
 
-std::string export_message(const TableExport& result, std::string_view file) {
+std::string export_message(const TableExport& result, const std::filesystem::path& file) {
     if (!result.written) return result.error;
     return "已导出 "_gbk + std::to_string(result.counts.reviews) + " 条评论，"_gbk +
-           std::to_string(result.counts.items) + " 个商品：\r\n"_gbk + std::string(file);
+           std::to_string(result.counts.items) + " 个商品：\r\n"_gbk + path_display_text(file);
 }
 
 TableExport export_from_window(ReviewStore& store, WindowAccess& window, MessageBoxes& messages,
-                               std::string_view file) {
+                               const std::filesystem::path& file) {
     RegexObject regex;
-    const TableExport result = export_table(store, window.text(controls::item_list_path()), false, file, regex);
+    const TableExport result = export_table(store, window.path(controls::item_list_path()), false, file, regex);
     messages.show_message(export_message(result, file), "信息："_gbk,
                           result.written ? MessageIcon::information : MessageIcon::warning, MessageButtons::ok);
     return result;

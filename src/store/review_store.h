@@ -19,7 +19,8 @@ struct StoredItem {
     int marketplace = 0;  // 0 Taobao, 1 Tmall
     std::string seller_id;
     std::string title;  // as found on the page
-    // The file the item's text was last written to; empty when none.
+    // The file the item's text was last written to, as the system's path
+    // bytes; empty when none.
     std::string output_file;
 };
 

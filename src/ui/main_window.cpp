@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,7 +19,7 @@
 #include "settings/main_window_settings.h"
 #include "window/message_box.h"
 #include "settings/settings_file.h"
-#include "settings/sign_in_window_settings.h"
+#include "web/sign_in_status.h"
 #include "text/gbk.h"
 #include "web/web_access.h"
 #include "ui/accessible_names.h"
@@ -341,14 +342,14 @@ void MainWindow::open_keyword_window() {
 void MainWindow::export_table() {
     if (!store_) return;
     ensure_settings_loaded();
-    const QString preset = QDir(from_gbk(access_.text("编辑框保存目录"_gbk))).filePath(u"评论.csv"_s);
+    const QString preset = QDir(findChild<QLineEdit*>(u"编辑框保存目录"_s)->text()).filePath(u"评论.csv"_s);
     QString file = desktop_.choose_save_file(this, u"导出表格"_s, preset,
                                              u"CSV 表格(*.csv);;JSON Lines(*.jsonl)"_s);
     if (file.isEmpty()) return;
     // A name typed without an ending gets the table's.
     if (!file.endsWith(u".csv"_s, Qt::CaseInsensitive) && !file.endsWith(u".jsonl"_s, Qt::CaseInsensitive))
         file += u".csv"_s;
-    export_from_window(*store_, access_, messages_, to_gbk(file));
+    export_from_window(*store_, access_, messages_, std::filesystem::path(QFile::encodeName(file).toStdString()));
 }
 
 // One overview at a time, of the item list as it is now: a second press
@@ -362,7 +363,7 @@ void MainWindow::open_overview() {
     }
     RegexObject regex;
     bool opened = false;
-    std::vector<std::string> ids = item_ids_of_list(access_.text("编辑框商品ID文件"_gbk), regex, opened);
+    std::vector<std::string> ids = item_ids_of_list(access_.path("编辑框商品ID文件"_gbk), regex, opened);
     if (!opened) {
         messages_.show_message("请先选择保存商品ID或商品地址的文本文件！"_gbk, info_title(), MessageIcon::information,
                                MessageButtons::ok);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "settings/sign_in_window_settings.h"
+#include "web/sign_in_status.h"
 #include "ui/browser_pane.h"
 #include "ui/cookie_bridge.h"
 #include "ui/form_widgets.h"

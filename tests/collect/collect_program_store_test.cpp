@@ -45,7 +45,7 @@ std::filesystem::path write_settings(SimHarness& h, const std::filesystem::path&
     std::filesystem::create_directories(out);
     const std::filesystem::path path = dir / "settings.ini";
     SettingsFile settings;
-    settings.open(SimHarness::gbk(path), "主窗口"_gbk);
+    settings.open(path, "主窗口"_gbk);
     settings.write_text("宝贝文件"_gbk, SimHarness::gbk(h.dir() / "items.txt"));
     settings.write_text("保存目录"_gbk, SimHarness::gbk(out));
     settings.write_text("组合模板"_gbk, "#买家#|#日期#|#评论#|#颜色分类#\r\n"_gbk);
@@ -202,7 +202,7 @@ TEST(CollectProgramStore, ExportsTheStoredReviewsAsTables) {
 
     // A new template, and the files again from the store alone.
     SettingsFile ini;
-    ini.open(SimHarness::gbk(settings), "主窗口"_gbk);
+    ini.open(settings, "主窗口"_gbk);
     ini.write_text("组合模板"_gbk, "#买家#说#评论#\r\n"_gbk);
     ini.write_text("序号"_gbk, "2");
     EXPECT_EQ(test::run_built_program("quillmere-collect", "--from-store --settings " + settings.string(), "/dev/null",

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -10,7 +11,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "market_sim.h"
 #include "store/review_store.h"
 #include "window/pending_events.h"
@@ -58,7 +61,7 @@ private:
 
     QString out_dir() const { return QDir(dir->path()).filePath(u"输出"_s); }
     std::string output(const QString& title) {
-        return qm::read_bytes(qm::to_gbk(QDir(out_dir()).filePath(title + u".txt"_s))).value_or("<none>");
+        return qm::read_bytes(std::filesystem::path(QDir(out_dir()).filePath(title + u".txt"_s).toStdString())).value_or("<none>");
     }
     QPushButton* start_button() { return h->control<QPushButton>("按钮采集"); }
 
@@ -73,7 +76,7 @@ private slots:
         QVERIFY(h->show_and_activate());
 
         const QString list = QDir(dir->path()).filePath(u"商品.txt"_s);
-        QVERIFY(qm::write_bytes(qm::to_gbk(list), "50001\r\nhttp://item.taobao.com/item.htm?id=50002\r\n\r\n50003\r\n"));
+        QVERIFY(qm::replace_file(list.toStdString(), "50001\r\nhttp://item.taobao.com/item.htm?id=50002\r\n\r\n50003\r\n").ok);
         h->set_text("编辑框商品ID文件", qm::to_gbk(list));
         h->set_text("编辑框保存目录", qm::to_gbk(out_dir()));
         h->set_text("编辑框字数", "0");
@@ -115,6 +118,22 @@ private slots:
         QVERIFY(hook_calls >= 9);
     }
 
+    // Folders whose names GBK cannot hold, as a file dialog gives them.
+    void folders_outside_gbk_are_used_as_they_are() {
+        const QString folder = QDir(dir->path()).filePath(u"jörg"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QString list = QDir(folder).filePath(u"商品.txt"_s);
+        QVERIFY(qm::replace_file(list.toStdString(), "50003\r\n").ok);
+        h->control<QLineEdit>("编辑框商品ID文件")->setText(list);
+        h->control<QLineEdit>("编辑框保存目录")->setText(QDir(folder).filePath(u"输出"_s));
+        QTest::mouseClick(start_button(), Qt::LeftButton);
+
+        QCOMPARE(h->messages().messages().size(), 1u);
+        QCOMPARE(h->messages().messages()[0].text, "采集完成！"_gbk);
+        QVERIFY(QFile::exists(QDir(folder).filePath(u"输出/运动鞋.txt"_s)));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{u"jörg"_s});
+    }
+
     // A click that arrives while the run waits for events stops it: the item
     // in hand ends and is written with what it has.
     // With the store, "导出表格" writes the list's stored reviews to the file
@@ -139,7 +158,8 @@ private slots:
         QCOMPARE(h->messages().messages().size(), 2u);
         QCOMPARE(qm::gbk_to_utf8(h->messages().messages()[1].text),
                  "已导出 36 条评论，3 个商品：\r\n" + (chosen + u".csv"_s).toStdString());
-        const std::string table = qm::read_bytes(qm::to_gbk(chosen + u".csv"_s)).value_or("");
+        const std::string table =
+            qm::read_bytes(std::filesystem::path((chosen + u".csv"_s).toStdString())).value_or("");
         QVERIFY(table.starts_with("\xEF\xBB\xBF商品ID,标题,买家,日期,评论,页\r\n50001,春季新款 外套,买家1,2024-05-06,商品1的评论1,1\r\n"));
 
         // "评论概览" opens on the same items.
