@@ -12,6 +12,7 @@
 #include "settings/network_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
+#include "store/review_store.h"
 #include "text/gbk.h"
 #include "window/pending_events.h"
 #include "text/regex_object.h"
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
     window.set_market_rules(&rules);
     qm::CollectionRun run({window.access(), messages, web, regex, network.request_interval_ms, &rules});
     window.set_collection_run(&run);
+    // Every review read, beside the settings; opened when a run or an export needs it.
+    qm::ReviewStore store(qm::review_store_beside(settings_path));
+    run.set_review_store(&store);
+    window.set_review_store(&store);
     window.set_web_access(web);
     // A check of the marketplace during a run or a harvest waits for the user there.
     auto* verification = new qm::VerificationWindow(&window);

@@ -10,6 +10,7 @@
 #include "files/file_system.h"
 #include "files/path_text.h"
 #include "files/replace_file.h"
+#include "store/review_store.h"
 #include "window/message_box.h"
 #include "window/window_access.h"
 #include "text/gbk.h"
@@ -58,7 +59,8 @@ std::string completion_text(const RunSummary& summary) {
                                  : pages_unread == 0             ? " 个商品的评论未能读取，没有采集："_gbk
                                                                  : " 个商品未能采集："_gbk;
         text += "\r\n";
-        text += "有 "_gbk + std::to_string(summary.failed_items) + what +
+        text += "有 "_gbk + std::to_string(summary.failed_items) +
+                (summary.from_store ? " 个商品不在评论库里，没有生成："_gbk : what) +
                 line_list(summary.failed_lines, summary.failed_items) + "。"_gbk;
         // Tells a changed marketplace (a marker no longer found) from a network fault.
         if (!summary.first_failed_step.empty()) {
@@ -77,6 +79,10 @@ std::string completion_text(const RunSummary& summary) {
         text += "\r\n";
         text += "有 "_gbk + std::to_string(summary.items_stopped_by_verification) +
                 " 个商品被淘宝的安全验证中止采集，请加大请求间隔、更换代理或登录后再试。"_gbk;
+    }
+    if (!summary.store_notice.empty()) {
+        text += "\r\n";
+        text += summary.store_notice;
     }
     if (summary.stopped_line > 0) {
         text += "\r\n";
@@ -122,6 +128,11 @@ void CollectionRun::run() {
     context_.request_interval_ms = env_.request_interval_ms;
     summary_ = RunSummary();
     summary_.item_list_opened = true;
+    summary_.from_store = from_store_;
+    context_.store = nullptr;
+    context_.from_store = from_store_;
+    if (store_ && (from_store_ || !window.is_checked(controls::preview_only())) && store_->open())
+        context_.store = store_;
     running_ = true;
     window.set_text(controls::start_button(), "正在采集.."_gbk);
     const std::string kept_start_index = window.text(controls::start_index());
@@ -165,6 +176,7 @@ void CollectionRun::run() {
                 if (saved.ok) {
                     ++context_.files_written;
                     written.insert(path);
+                    if (context_.store) context_.store->set_output_file(result.item_id, path.native());
                     if (context_.stop_requested) summary_.stopped_item_written = true;
                 } else if (summary_.failed_writes++ == 0) {
                     summary_.first_failed_path = path;
@@ -186,6 +198,7 @@ void CollectionRun::run() {
     }
     summary_.files_written = context_.files_written;
     summary_.items_stopped_by_verification = context_.items_stopped_by_verification;
+    if (store_) summary_.store_notice = store_->take_notice();
     running_ = false;
     window.set_text(controls::start_button(), idle_caption());
     if (!window.is_checked(controls::preview_only()))

@@ -10,6 +10,7 @@ namespace qm {
 
 class WindowAccess;
 class MessageBoxes;
+class ReviewStore;
 class VerificationPrompt;
 class WebAccess;
 struct RegexInstances;
@@ -49,6 +50,11 @@ struct RunSummary {
     // run was not stopped.
     int stopped_line = 0;
     bool stopped_item_written = false;
+    // What the review store had to say: why it was not in use, or where a
+    // damaged file was kept (GBK); empty when nothing.
+    std::string store_notice;
+    // The files were made from the store, without a request.
+    bool from_store = false;
 
     // Some item could not be read, written or read to its end.
     bool any_failure() const {
@@ -74,6 +80,11 @@ public:
     void set_verification_prompt(VerificationPrompt* prompt) { context_.verification = prompt; }
     // How the marketplace is read from the next item on; none: the built-in description.
     void set_market_rules(const MarketRules* rules) { context_.market = rules; }
+    // Keeps every review read, and lets an item cut short continue in a
+    // later run; opened at each run's start (a preview leaves it alone).
+    void set_review_store(ReviewStore* store) { store_ = store; }
+    // Makes the items' files from the store alone, without a request.
+    void set_from_store(bool from_store) { from_store_ = from_store; }
     bool running() const { return running_; }
     const RunSummary& last_summary() const { return summary_; }
 
@@ -83,6 +94,8 @@ private:
     CollectEnvironment env_;
     RunContext context_;
     RunSummary summary_;
+    ReviewStore* store_ = nullptr;
+    bool from_store_ = false;
     bool running_ = false;
 };
 

@@ -47,9 +47,7 @@ ItemInfo resolve_item(std::string_view line, const GuardedFetch& guarded, RegexO
         return page;
     };
     ItemInfo item;
-    regex_a.set_pattern("[&\\?]id=(\\d{5,})", true, true, true);
-    if (regex_a.execute(line) > 0) item.item_id = regex_a.match_text(1, 1);
-    if (item.item_id.empty()) item.item_id = std::string(line);
+    item.item_id = item_id_of_line(line, regex_a);
     steps.say("商品ID："_gbk + item.item_id);
 
     std::string page = fetch(taobao_item_address(item.item_id, rules), "淘宝商品页"_gbk);
@@ -97,6 +95,14 @@ ItemInfo resolve_item(std::string_view line, const GuardedFetch& guarded, RegexO
                    rules.seller_left_2, page, 0);
     }
     return item;
+}
+
+std::string item_id_of_line(std::string_view line, RegexObject& regex_a) {
+    regex_a.set_pattern("[&\\?]id=(\\d{5,})", true, true, true);
+    std::string id;
+    if (regex_a.execute(line) > 0) id = regex_a.match_text(1, 1);
+    if (id.empty()) id = std::string(line);
+    return id;
 }
 
 }  // namespace qm

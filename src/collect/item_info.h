@@ -36,6 +36,10 @@ std::string tmall_redirect_script();
 // "-" + the Tmall domain + "天猫</title>", GBK.
 std::string tmall_title_ending();
 
+// The item ID of a line: the digits after "id=" in an address (instance A),
+// or the whole line.
+std::string item_id_of_line(std::string_view line, RegexObject& regex_a);
+
 // Item ID from the line (instance A), the item page (and the Tmall page it
 // forwards to), seller ID and title between markers. At most two requests;
 // a page still awaited once `stopped` says true is given up.

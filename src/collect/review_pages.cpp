@@ -71,6 +71,7 @@ private:
 
 // The tests after a page, in their fixed order. `stopped` is the stop
 // request as it stood when the page came.
+// `page` counts the pages asked for in this call, from 1.
 bool paging_done(int page, int accepted, const CollectSettings& settings, bool stopped) {
     if (settings.page_limit > 0 && page >= settings.page_limit) return true;
     if (settings.page_limit <= 0 && page >= kMaxPagesWithoutLimit) return true;
@@ -144,6 +145,7 @@ RawReview read_record(const ReviewListRules& rules, const std::string& record, b
     review.attribute_source = rules.attribute_left.empty()
                                   ? record
                                   : text_between(record, rules.attribute_left, rules.attribute_right) + "\"";
+    if (!rules.review_id_left.empty()) review.review_id = text_between(record, rules.review_id_left, rules.review_id_right);
     return review;
 }
 
@@ -175,16 +177,21 @@ void log_record_markers(StepLog& steps, const ReviewListRules& rules, std::strin
 std::string page_words(int page) { return "第 "_gbk + std::to_string(page) + " 页"_gbk; }
 
 ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings& settings, RunContext& run,
-                                  const AcceptReview& accept) {
+                                  const AcceptReview& accept, const PagingHooks* hooks) {
     const ReviewListRules& rules = list.rules;
     StepLog quiet;
     StepLog& steps = run.steps ? *run.steps : quiet;
     ReviewListOutcome outcome;
     PageFetcher fetcher(run);
-    int page = 0;
+    const int first_page = hooks ? std::max(1, hooks->first_page) : 1;
+    const bool may_end_after_page = hooks && hooks->may_end_after_page;
+    int page = first_page - 1;
     int accepted = 0;
     int recordless_pages = 0;
-    std::string remembered_first;
+    std::string remembered_first = hooks ? hooks->remembered_first : std::string();
+    const auto list_ended = [hooks] {
+        if (hooks && hooks->list_ended) hooks->list_ended();
+    };
     std::string recordless;  // the last page that gave no record, for the failed step
 
     // The paging is over: say why, and whether the list failed.
@@ -218,6 +225,7 @@ ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings&
 
     for (;;) {
         ++page;
+        const int asked = page - first_page + 1;
         bool refused = false;
         const std::string text = fetcher.take(list.address(page), page, steps, refused);
         if (refused) return end(page_words(page) + "是淘宝的安全验证或登录页，未能通过"_gbk);
@@ -226,6 +234,7 @@ ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings&
         if (!rules.end_mark.empty() && find_text(text, rules.end_mark) > 0) {
             steps.marker("结束标记"_gbk, rules.end_mark, text);
             if (outcome.records == 0) note_recordless(text);
+            list_ended();
             return end(page_words(page) + "含有结束标记"_gbk);
         }
         const bool stopped = run.stop_requested;
@@ -233,6 +242,7 @@ ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings&
         int position = 0;
         std::string record;
         const bool any_record = next_record(text, rules.record_left, rules.record_right, position, record);
+        const std::string first_record = any_record ? record : std::string();
         if (steps.printing()) {
             const int record_at = steps.marker("记录左"_gbk, rules.record_left, text);
             steps.marker("记录右"_gbk, rules.record_right, text,
@@ -241,17 +251,20 @@ ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings&
             if (any_record) log_record_markers(steps, rules, record);
         }
         if (any_record && rules.ends_on_repeated_first) {
-            if (!remembered_first.empty() && remembered_first == record)
+            if (!remembered_first.empty() && remembered_first == record) {
+                list_ended();
                 return end(page_words(page) + "的第一条记录与上一页的相同"_gbk);
+            }
             remembered_first = record;
         }
         recordless_pages = any_record ? 0 : recordless_pages + 1;
         if (recordless_pages >= kRecordlessPagesToGiveUp)
             return end("连续 "_gbk + std::to_string(recordless_pages) + " 页没有记录"_gbk);
-        if (next_page_is_certain(page, settings, stopped)) fetcher.start(list.address(page + 1), page + 1);
+        if (!may_end_after_page && next_page_is_certain(asked, settings, stopped)) fetcher.start(list.address(page + 1), page + 1);
 
         int records = 0;
         int with_content = 0;
+        bool whole = true;
         for (bool more = any_record; more;
              more = next_record(text, rules.record_left, rules.record_right, position, record)) {
             ++records;
@@ -259,16 +272,20 @@ ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings&
             const RawReview review = read_record(rules, record, content_found);
             if (content_found) ++with_content;
             if (!accept(review)) continue;
-            if (settings.preview && ++accepted >= kPreviewReviews) break;
-            if (stopped) break;
+            if ((settings.preview && ++accepted >= kPreviewReviews) || stopped) {
+                whole = !next_record(text, rules.record_left, rules.record_right, position, record);
+                break;
+            }
         }
         outcome.records += with_content;
         if (with_content == 0 && outcome.records == 0) note_recordless(text);
         if (steps.printing())
             steps.say("  "_gbk + page_words(page) + "读到记录 "_gbk + std::to_string(records) + " 条，其中有评论的 "_gbk +
                       std::to_string(with_content) + " 条"_gbk);
-        if (settings.page_limit > 0 && page >= settings.page_limit) return end("到达采集页数 "_gbk + std::to_string(settings.page_limit));
-        if (settings.page_limit <= 0 && page >= kMaxPagesWithoutLimit)
+        if (hooks && hooks->page_done && !hooks->page_done(page, first_record, whole))
+            return end("评论库里已有这一页的全部评论"_gbk);
+        if (settings.page_limit > 0 && asked >= settings.page_limit) return end("到达采集页数 "_gbk + std::to_string(settings.page_limit));
+        if (settings.page_limit <= 0 && asked >= kMaxPagesWithoutLimit)
             return end("没有设采集页数时最多 "_gbk + std::to_string(kMaxPagesWithoutLimit) + " 页"_gbk);
         if (stopped) return end("已停止"_gbk);
         if (settings.preview && accepted >= kPreviewReviews) return end("预览已够 10 条评论"_gbk);
@@ -278,25 +295,25 @@ ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings&
 }  // namespace
 
 ReviewListOutcome collect_tmall_reviews(const ItemInfo& item, const CollectSettings& settings, RunContext& run,
-                                        const AcceptReview& accept) {
+                                        const AcceptReview& accept, const PagingHooks* hooks) {
     const ReviewListRules& rules = run.rules().tmall_reviews;
     const ReviewList list{
         .address = [&](int page) { return tmall_review_address(item, page, rules); },
         .rules = rules,
         .name = "天猫评论页"_gbk,
     };
-    return collect_reviews(list, settings, run, accept);
+    return collect_reviews(list, settings, run, accept, hooks);
 }
 
 ReviewListOutcome collect_taobao_reviews(const ItemInfo& item, const CollectSettings& settings, RunContext& run,
-                                         const AcceptReview& accept) {
+                                         const AcceptReview& accept, const PagingHooks* hooks) {
     const ReviewListRules& rules = run.rules().taobao_reviews;
     const ReviewList list{
         .address = [&](int page) { return taobao_review_address(item, page, settings.review_type, rules); },
         .rules = rules,
         .name = "淘宝评论页"_gbk,
     };
-    return collect_reviews(list, settings, run, accept);
+    return collect_reviews(list, settings, run, accept, hooks);
 }
 
 }  // namespace qm

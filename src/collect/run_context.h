@@ -9,6 +9,7 @@
 namespace qm {
 
 class StepLog;
+class ReviewStore;
 class VerificationPrompt;
 class WebAccess;
 struct RegexInstances;
@@ -39,6 +40,11 @@ struct RunContext {
     // Lets the user pass the marketplace's check and the run go on; none in
     // the headless programs.
     VerificationPrompt* verification = nullptr;
+    // Every review read is kept here and an item cut short continues from
+    // where it stopped; none when the store is not in use.
+    ReviewStore* store = nullptr;
+    // Items are made from the store alone, without a request.
+    bool from_store = false;
     // Rendering seeds the random source from the clock; tests that seed it
     // themselves switch this off.
     bool seed_random_from_clock = true;

@@ -72,6 +72,8 @@ MarketRules::MarketRules() {
     tmall.date_right = "\"";
     tmall.attribute_left = "\"auctionSku\":\"";
     tmall.attribute_right = "\"";
+    tmall.review_id_left = "\"id\":";
+    tmall.review_id_right = ",";
     tmall.line_break = "\\\\r\\\\n";
     tmall.total_left = "\"total\":";
     tmall.total_right = ",";
@@ -91,6 +93,8 @@ MarketRules::MarketRules() {
     taobao.buyer_right = "\"";
     taobao.date_left = "\"date\":\"";
     taobao.date_right = "\"";
+    taobao.review_id_left = "\"rateId\":";
+    taobao.review_id_right = ",";
     taobao.line_break = "<br/>\\n";
     taobao.total_left = "\"total\":";
     taobao.total_right = ",";

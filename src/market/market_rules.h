@@ -39,6 +39,9 @@ struct ReviewListRules {
     // Where the bought variant's attributes stand; without markers the whole
     // record is searched for them.
     std::string attribute_left, attribute_right;
+    // The marketplace's own ID of a review, where the record has one; empty:
+    // none (the store then keys a review by buyer, date and text).
+    std::string review_id_left, review_id_right;
     // How the list writes a line break inside a review; read as CR LF.
     std::string line_break;
     // How many reviews the list says the item has: a page that answers with

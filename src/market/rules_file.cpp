@@ -71,6 +71,10 @@ void add_review_list(std::vector<Entry>& entries, const char* section, bool taob
         add("规格左", Kind::marker, QM_FIELD(tmall_reviews.attribute_left), nullptr);
         add("规格右", Kind::marker, QM_FIELD(tmall_reviews.attribute_right), nullptr);
     }
+    add("评论ID左", Kind::optional, QM_FIELD(tmall_reviews.review_id_left),
+        QM_FIELD(taobao_reviews.review_id_left));
+    add("评论ID右", Kind::optional, QM_FIELD(tmall_reviews.review_id_right),
+        QM_FIELD(taobao_reviews.review_id_right));
     add("换行", Kind::marker, QM_FIELD(tmall_reviews.line_break),
         QM_FIELD(taobao_reviews.line_break));
     add("总数左", Kind::marker, QM_FIELD(tmall_reviews.total_left),
