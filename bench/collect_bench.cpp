@@ -25,13 +25,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "collect/collect_item.h"
 #include "collect/collect_settings.h"
 #include "collect/item_info.h"
 #include "collect/review_pages.h"
 #include "collect/run_context.h"
+#include "store/review_store.h"
 #include "market_sim.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
@@ -197,5 +200,84 @@ void BM_CollectItem(benchmark::State& state) {
 BENCHMARK(BM_CollectItem)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);
 
 }  // namespace
+
+void BM_CollectItemWithStore(benchmark::State& state) {
+    qm::sim::MarketSim sim(fixture());
+    if (!sim.start()) {
+        state.SkipWithError("simulator did not start");
+        return;
+    }
+    qm::WebAccess web;
+    web.set_default_proxy(sim.proxy());
+    qm::RegexInstances regex;
+    qm::seed_random(1);
+    qm::CollectSettings settings;
+    settings.page_limit = kPages;
+    settings.min_chars = 5;
+    settings.content_shuffle = true;
+    settings.template_text = qm::utf8_to_gbk("【#买家#】#日期# #颜色# #尺码#：#评论#\r\n#分隔##买家#说：#评论#\r\n");
+    settings.output_pattern = "/nonexistent/*.txt";
+
+    std::string dir = (std::filesystem::temp_directory_path() / "qm-store-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    struct Run {
+        double wall_ms, cpu_ms;
+        std::string text;
+    };
+    const auto collect = [&](qm::ReviewStore* store) {
+        qm::RunContext run(web, regex);
+        run.seed_random_from_clock = false;
+        run.store = store;
+        // The same draws both ways: the store must not change the text.
+        qm::seed_random(1);
+        const double cpu_start = thread_cpu_ms();
+        const auto start = std::chrono::steady_clock::now();
+        qm::ItemResult result = qm::collect_item(kItemId, settings, run);
+        const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = thread_cpu_ms() - cpu_start;
+        sim.clear_log();
+        return Run{wall, cpu, std::move(result.text)};
+    };
+    // Medians: on a shared machine a single slow run says little.
+    const auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> plain_wall, store_wall, plain_cpu, store_cpu;
+    std::string plain_text, store_text;
+    int file = 0;
+    for (auto _ : state) {
+        Run plain = collect(nullptr);
+        state.PauseTiming();
+        const std::filesystem::path path = std::filesystem::path(dir) / ("reviews" + std::to_string(file++) + ".db");
+        qm::ReviewStore store(path);
+        if (!store.open()) {
+            state.SkipWithError("the store did not open");
+            break;
+        }
+        state.ResumeTiming();
+        Run stored = collect(&store);
+        plain_wall.push_back(plain.wall_ms);
+        plain_cpu.push_back(plain.cpu_ms);
+        store_wall.push_back(stored.wall_ms);
+        store_cpu.push_back(stored.cpu_ms);
+        plain_text = std::move(plain.text);
+        store_text = std::move(stored.text);
+    }
+    std::filesystem::remove_all(dir);
+    if (plain_text.empty() || plain_text != store_text) state.SkipWithError("the texts differ");
+    const double pw = median(plain_wall), sw = median(store_wall), pc = median(plain_cpu), sc = median(store_cpu);
+    state.counters["plain_ms"] = pw;
+    state.counters["store_ms"] = sw;
+    state.counters["store_cost_pct"] = pw > 0 ? (sw - pw) / pw * 100 : 0;
+    // The collector's own thread: what the store adds to its work.
+    state.counters["plain_cpu_ms"] = pc;
+    state.counters["store_cpu_ms"] = sc;
+}
+BENCHMARK(BM_CollectItemWithStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(24);
 
 BENCHMARK_MAIN();

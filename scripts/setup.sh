@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config
-          qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin qt6-svg-dev libgl-dev
-          libcurl4-openssl-dev libpcre2-dev libcpp-httplib-dev
+          qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin qt6-svg-dev qt6-charts-dev libgl-dev
+          libcurl4-openssl-dev libpcre2-dev libsqlite3-dev libcpp-httplib-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           fonts-wqy-zenhei xvfb xauth
           dpkg-dev file desktop-file-utils)

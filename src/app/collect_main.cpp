@@ -11,10 +11,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console.h"
 #include "collect/collect_settings.h"
+#include "collect/collect_item.h"
 #include "collect/collection_run.h"
+#include "collect/run_context.h"
+#include "market/rules_file.h"
+#include "collect/table_export.h"
 #include "market_sim.h"
 #include "program_info.h"
 #include "window/control_store.h"
@@ -23,6 +28,8 @@
 #include "settings/network_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
+#include "store/review_store.h"
+#include "store/review_summary.h"
 #include "text/gbk.h"
 #include "window/pending_events.h"
 #include "text/regex_object.h"
@@ -40,7 +47,10 @@ constexpr int kExitNoInput = 2;
 constexpr int kExitItemsFailed = 3;
 
 constexpr const char* kUsage =
-    "usage: quillmere-collect [--settings FILE] [--proxy HOST:PORT] [--demo] | --help | --version\n";
+    "usage: quillmere-collect [--settings FILE] [--proxy HOST:PORT] [--demo | --from-store | --diagnose LINE]\n"
+    "       quillmere-collect --export FILE [--settings FILE] [--all]\n"
+    "       quillmere-collect --summary [--settings FILE] [--all]\n"
+    "       quillmere-collect --print-rules | --help | --version\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -50,20 +60,41 @@ constexpr const char* kHelp =
     "  --settings FILE    the settings file (default: the window program's)\n"
     "  --proxy HOST:PORT  the HTTP proxy, instead of the one in the settings\n"
     "  --demo             a simulated marketplace, item list and output folder\n"
+    "  --diagnose LINE    reads one item (an item address or ID) and prints every\n"
+    "                     step: requests, markers, records, why the paging ended,\n"
+    "                     and the step that failed; writes no file and no setting\n"
+    "  --print-rules      prints the built-in marketplace rules (GBK, CR LF); saved\n"
+    "                     as 市场规则.ini beside the settings file, any entry of it\n"
+    "                     overrides the built-in one\n"
+    "  --from-store       make every item's file from the review store alone,\n"
+    "                     without a request (after a change of the template)\n"
+    "  --export FILE      write the stored reviews of the item list's items as a\n"
+    "                     table: FILE ending in .csv (UTF-8, opens in Excel) or\n"
+    "                     .jsonl (one JSON object a line)\n"
+    "  --summary          print the overview of the stored reviews of the item\n"
+    "                     list's items: per item and in total, reviews per month,\n"
+    "                     the top values of each variant attribute, the lengths\n"
+    "  --all              with --export or --summary: every stored item, not\n"
+    "                     only the list's\n"
     "  --help             this text\n"
     "  --version          the program's version\n"
     "\n"
-    "Ctrl-C stops the run: the item in hand ends at once and is written with\n"
-    "the reviews read so far. A second Ctrl-C ends the program.\n"
+    "Every review read is kept in quillmere-reviews.db beside the settings\n"
+    "file. Ctrl-C stops the run: the item in hand ends at once and is written\n"
+    "with the reviews read so far, and the next run goes on from the page\n"
+    "after the last one read. A second Ctrl-C ends the program.\n"
     "\n"
     "Exit status:\n"
     "  0    the run ended and every item was read (also after Ctrl-C)\n"
     "  1    the demo could not be set up\n"
     "  2    the settings file or the item list could not be read\n"
     "  3    the run ended, but some items failed: an item page could not be\n"
-    "       read, a line was too long to be an item address, a file could not\n"
-    "       be written, or the marketplace's check stopped an item; or the\n"
-    "       start index could not be stored in the settings file\n"
+    "       read (with --from-store: the item is not in the store), a review\n"
+    "       list that says it has reviews gave none, a line was too long to be\n"
+    "       an item address, a file could not be written, or the marketplace's\n"
+    "       check stopped an item; or the start index could not be stored in\n"
+    "       the settings file; or the export could not be written (--diagnose:\n"
+    "       the item failed)\n"
     "  64   bad arguments\n"
     "  130  a second Ctrl-C ended the program\n";
 
@@ -75,8 +106,14 @@ std::filesystem::path demo_file(const char* name) { return qm::demo_file(name); 
 struct Options {
     std::optional<std::string> settings_path;  // UTF-8
     std::optional<std::string> proxy;
+    std::optional<std::string> diagnose;  // the item line
+    std::optional<std::string> export_file;  // UTF-8
+    bool all = false;
+    bool summary = false;
+    bool from_store = false;
     bool demo = false;
     bool help = false;
+    bool print_rules = false;
 };
 
 // Why a settings file named on the command line cannot be used; empty when
@@ -98,13 +135,62 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
             options.demo = true;
         } else if (arg == "--help") {
             options.help = true;
-        } else if ((arg == "--settings" || arg == "--proxy") && i + 1 < argc && argv[i + 1][0] != '\0') {
-            (arg == "--settings" ? options.settings_path : options.proxy) = argv[++i];
+        } else if (arg == "--all") {
+            options.all = true;
+        } else if (arg == "--from-store") {
+            options.from_store = true;
+        } else if (arg == "--summary") {
+            options.summary = true;
+        } else if (arg == "--print-rules") {
+            options.print_rules = true;
+        } else if (arg == "--diagnose" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            options.diagnose = argv[++i];
+        } else if ((arg == "--settings" || arg == "--proxy" || arg == "--export") && i + 1 < argc &&
+                   argv[i + 1][0] != '\0') {
+            (arg == "--settings" ? options.settings_path
+                                 : arg == "--proxy" ? options.proxy : options.export_file) = argv[++i];
         } else {
             return std::nullopt;
         }
     }
+    if (options.demo && options.diagnose) return std::nullopt;
+    // --all belongs to the export; the store's files are not the demo's.
+    if (options.all && !options.export_file && !options.summary) return std::nullopt;
+    if ((options.export_file || options.summary) && (options.demo || options.from_store || options.proxy))
+        return std::nullopt;
+    if (options.export_file && options.summary) return std::nullopt;
+    if (options.demo && options.from_store) return std::nullopt;
+    if (options.diagnose && (options.from_store || options.export_file || options.summary)) return std::nullopt;
     return options;
+}
+
+// One item read step by step on standard output; nothing is written, no
+// setting or cookie is stored.
+int diagnose(const std::string& line, qm::console::ConsoleWindow& window, qm::WebAccess& web, qm::RegexInstances& regex,
+             const qm::MarketRules& rules, const qm::NetworkSettings& network) {
+    qm::RunContext context(web, regex);
+    context.market = &rules;
+    context.request_interval_ms = network.request_interval_ms;
+    context.trace = [](std::string_view text) { std::cout << printable(text) << '\n' << std::flush; };
+    qm::console::catch_interrupts();
+    qm::ItemResult result;
+    {
+        const qm::console::InterruptsAsStop interrupts([&context] { context.stop_requested = true; });
+        const qm::CollectSettings settings = qm::read_collect_settings(window);
+        result = qm::collect_item(qm::utf8_to_gbk(line), settings, context);
+    }
+    std::cout << "诊断结果：标题 " << printable(result.title) << "，输出文本 " << result.text.size()
+              << " 字节（诊断不写文件）\n";
+    if (context.items_stopped_by_verification > 0) {
+        std::cout << "淘宝要求安全验证，商品没有读完。\n" << qm::console::kSignInHint << '\n';
+        return kExitItemsFailed;
+    }
+    if (!result.failed_step.empty()) {
+        std::cout << "失败的步骤：" << printable(result.failed_step) << '\n';
+        return kExitItemsFailed;
+    }
+    std::cout << "没有失败的步骤。\n";
+    return 0;
 }
 
 }  // namespace
@@ -119,6 +205,12 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::cout << kUsage << kHelp;
         return 0;
+    }
+    if (options->print_rules) {
+        // Bytes as they go into the file: GBK with CR LF.
+        const std::string text = qm::print_market_rules(qm::MarketRules());
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (options->settings_path) {
         const std::string problem = settings_file_problem(*options->settings_path);
@@ -137,6 +229,39 @@ int main(int argc, char** argv) {
     qm::apply_main_window_initial_values(window);
     qm::load_main_window_settings(settings, window);
     const qm::NetworkSettings network = qm::read_network_settings(settings);
+    const qm::MarketRules rules = qm::console::load_market_rules_beside(settings_path);
+
+    if (options->summary) {
+        qm::ReviewStore store(qm::review_store_beside(settings_path));
+        if (!store.open()) {
+            std::cerr << printable(store.take_notice()) << '\n';
+            return kExitItemsFailed;
+        }
+        qm::RegexInstances regex;
+        std::vector<std::string> ids;
+        if (options->all) {
+            ids = store.item_ids();
+        } else {
+            bool opened = false;
+            ids = qm::item_ids_of_list(window.path(qm::controls::item_list_path()), regex.a, opened);
+            if (!opened) {
+                std::cerr << printable("请先选择保存商品ID或商品地址的文本文件！"_gbk) << '\n';
+                return kExitNoInput;
+            }
+        }
+        std::cout << qm::summary_text(store, ids) << std::flush;
+        return 0;
+    }
+    if (options->export_file) {
+        qm::ReviewStore store(qm::review_store_beside(settings_path));
+        qm::RegexInstances regex;
+        const std::filesystem::path file(*options->export_file);
+        const qm::TableExport result = qm::export_table(store, window.path(qm::controls::item_list_path()),
+                                                        options->all, file, regex.a);
+        std::cerr << printable(qm::export_message(result, file)) << '\n';
+        if (result.written) return 0;
+        return result.error == "请先选择保存商品ID或商品地址的文本文件！"_gbk ? kExitNoInput : kExitItemsFailed;
+    }
 
     qm::WebAccess web;
     web.set_default_proxy(options->proxy ? *options->proxy : network.proxy);
@@ -172,10 +297,34 @@ int main(int argc, char** argv) {
     }
 
     qm::RegexInstances regex;
+    if (options->diagnose) return diagnose(*options->diagnose, window, web, regex, rules, network);
     qm::console::ConsoleMessageBoxes messages(window.progress());
-    qm::CollectionRun run({window, messages, web, regex, network.request_interval_ms});
+    qm::CollectionRun run({window, messages, web, regex, network.request_interval_ms, &rules});
     // Inside a run only the preview shows a box: its text is the result.
     messages.set_result_while([&run] { return run.running(); });
+    // The demo keeps its reviews apart from the user's, in a folder of its
+    // own that goes at the end: its output folder holds the texts alone.
+    std::filesystem::path demo_store_dir;
+    if (options->demo) {
+        std::string dir_template = (std::filesystem::temp_directory_path() / "quillmere-demo-store-XXXXXX").string();
+        if (mkdtemp(dir_template.data()) != nullptr) demo_store_dir = dir_template;
+    }
+    struct RemoveAtExit {
+        std::filesystem::path dir;
+        ~RemoveAtExit() {
+            std::error_code ignored;
+            if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+        }
+    } demo_store_cleanup{demo_store_dir};
+    qm::ReviewStore store(options->demo ? demo_store_dir / "quillmere-reviews.db"
+                                        : qm::review_store_beside(settings_path));
+    run.set_review_store(&store);
+    if (options->from_store) {
+        // Every item of the list, and the start index left as it was.
+        run.set_from_store(true);
+        window.set_text(qm::controls::start_index(), "1");
+        window.set_checked(qm::controls::preview_only(), false);
+    }
 
     // Ctrl-C asks the run to stop, as a second click on the start button
     // does, at the run's next point where window events would be handled.
@@ -195,7 +344,9 @@ int main(int argc, char** argv) {
         return kExitNoInput;
     }
     if (run.last_summary().items_stopped_by_verification > 0) std::cerr << qm::console::kSignInHint << '\n';
-    if (options->demo) {
+    if (options->from_store) {
+        // Nothing was asked of the marketplace: the sign-in and the start index stay.
+    } else if (options->demo) {
         std::cerr << "演示结果已写入：" << demo_output.string() << '\n';
     } else {
         settings.set_section("主窗口"_gbk);

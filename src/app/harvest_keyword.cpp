@@ -47,6 +47,8 @@ int run_keyword_harvest(const std::optional<std::string>& settings_path, const s
     console::load_sign_in(web, cookie_file);
     console::ConsoleMessageBoxes messages(window.progress());
     KeywordHarvest harvest({window, messages, web, network.request_interval_ms});
+    const MarketRules rules = console::load_market_rules_beside(settings_file);
+    harvest.set_market_rules(&rules);
 
     // Ctrl-C asks the harvest to stop, as a second click on the collect
     // button does, at its next point where window events would be handled.

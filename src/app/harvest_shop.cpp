@@ -107,6 +107,8 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     console::ConsoleMessageBoxes messages(window.progress());
     PageCapture capture(*pane, messages, window_capture_timing());
     ShopHarvest harvest({window, messages, capture, network.request_interval_ms});
+    const MarketRules rules = console::load_market_rules_beside(settings_file);
+    harvest.set_market_rules(&rules);
 
     // Ctrl-C asks the harvest to stop, as a press of the start button does,
     // at its next point where window events would be handled.

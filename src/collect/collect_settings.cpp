@@ -21,6 +21,7 @@ CollectSettings read_collect_settings(WindowAccess& window) {
     s.replacement_list = window.text(controls::replacement_list());
     s.content_shuffle = window.is_checked(controls::content_shuffle());
     s.title_shuffle = window.is_checked(controls::title_shuffle());
+    s.only_new = window.is_checked(controls::only_new());
     return s;
 }
 

@@ -28,6 +28,9 @@ struct CollectSettings {
     std::string replacement_list;
     bool content_shuffle = false;
     bool title_shuffle = false;
+    // An item whose list was read to the end stops paging at the first page
+    // that holds no review the store lacks.
+    bool only_new = false;
 };
 
 

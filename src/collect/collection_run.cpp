@@ -10,6 +10,7 @@
 #include "files/file_system.h"
 #include "files/path_text.h"
 #include "files/replace_file.h"
+#include "store/review_store.h"
 #include "window/message_box.h"
 #include "window/window_access.h"
 #include "text/gbk.h"
@@ -53,9 +54,20 @@ std::string line_list(const std::vector<int>& lines, int count) {
 std::string completion_text(const RunSummary& summary) {
     std::string text = "采集完成！"_gbk;
     if (summary.failed_items > 0) {
+        const int pages_unread = summary.failed_items - summary.failed_review_lists;
+        const std::string what = summary.failed_review_lists == 0 ? " 个商品的商品页未能读取，没有采集："_gbk
+                                 : pages_unread == 0             ? " 个商品的评论未能读取，没有采集："_gbk
+                                                                 : " 个商品未能采集："_gbk;
         text += "\r\n";
-        text += "有 "_gbk + std::to_string(summary.failed_items) + " 个商品的商品页未能读取，没有采集："_gbk +
+        text += "有 "_gbk + std::to_string(summary.failed_items) +
+                (summary.from_store ? " 个商品不在评论库里，没有生成："_gbk : what) +
                 line_list(summary.failed_lines, summary.failed_items) + "。"_gbk;
+        // Tells a changed marketplace (a marker no longer found) from a network fault.
+        if (!summary.first_failed_step.empty()) {
+            text += "\r\n";
+            text += "第 "_gbk + std::to_string(summary.first_failed_line) + " 行失败在："_gbk +
+                    summary.first_failed_step + "。"_gbk;
+        }
     }
     if (summary.failed_writes > 0) {
         text += "\r\n";
@@ -67,6 +79,10 @@ std::string completion_text(const RunSummary& summary) {
         text += "\r\n";
         text += "有 "_gbk + std::to_string(summary.items_stopped_by_verification) +
                 " 个商品被淘宝的安全验证中止采集，请加大请求间隔、更换代理或登录后再试。"_gbk;
+    }
+    if (!summary.store_notice.empty()) {
+        text += "\r\n";
+        text += summary.store_notice;
     }
     if (summary.stopped_line > 0) {
         text += "\r\n";
@@ -80,6 +96,7 @@ std::string completion_text(const RunSummary& summary) {
 }  // namespace
 
 CollectionRun::CollectionRun(CollectEnvironment env) : env_(env), context_(env.web, env.regex) {
+    context_.market = env.rules;
     context_.set_status = [this](std::string_view text) {
         env_.window.set_text(controls::start_button(), text);
     };
@@ -116,13 +133,21 @@ void CollectionRun::run() {
     context_.request_interval_ms = env_.request_interval_ms;
     summary_ = RunSummary();
     summary_.item_list_opened = true;
+    summary_.from_store = from_store_;
+    context_.store = nullptr;
+    context_.from_store = from_store_;
+    if (store_ && (from_store_ || !window.is_checked(controls::preview_only())) && store_->open())
+        context_.store = store_;
     state_ = CollectionState::running;
     window.set_text(controls::start_button(), "正在采集.."_gbk);
     const std::string kept_start_index = window.text(controls::start_index());
 
-    const auto count_failed = [this](int line_number) {
+    const auto count_failed = [this](int line_number, const std::string& step) {
         if (summary_.failed_lines.size() < kListedLines) summary_.failed_lines.push_back(line_number);
-        ++summary_.failed_items;
+        if (summary_.failed_items++ == 0) {
+            summary_.first_failed_line = line_number;
+            summary_.first_failed_step = step;
+        }
     };
     std::set<std::filesystem::path> written;  // paths this run has written
     std::string line;
@@ -133,7 +158,7 @@ void CollectionRun::run() {
         if (line_number < text_to_int(window.text(controls::start_index()))) continue;
         window.set_text(controls::start_index(), std::to_string(line_number));
         if (too_long) {
-            count_failed(line_number);
+            count_failed(line_number, "这一行超过 64 KiB，不是商品地址"_gbk);
         } else if (!line.empty()) {
             const CollectSettings settings = read_collect_settings(window);
             const ItemResult result = collect_item(line, settings, context_);
@@ -143,7 +168,12 @@ void CollectionRun::run() {
                 break;
             }
             // An item page given up for the stop is the stopped item's, not a failure.
-            if (!result.resolved && !context_.stop_requested) count_failed(line_number);
+            if (!result.resolved && !context_.stop_requested) {
+                count_failed(line_number, result.failed_step);
+            } else if (result.resolved && !result.failed_step.empty()) {
+                count_failed(line_number, result.failed_step);
+                ++summary_.failed_review_lists;
+            }
             if (!result.text.empty()) {
                 const std::filesystem::path path = output_path(window, result, written);
                 create_parent_directories(path);
@@ -151,6 +181,7 @@ void CollectionRun::run() {
                 if (saved.ok) {
                     ++context_.files_written;
                     written.insert(path);
+                    if (context_.store) context_.store->set_output_file(result.item_id, path.native());
                     if (context_.stop_requested) summary_.stopped_item_written = true;
                 } else if (summary_.failed_writes++ == 0) {
                     summary_.first_failed_path = path;
@@ -172,6 +203,7 @@ void CollectionRun::run() {
     }
     summary_.files_written = context_.files_written;
     summary_.items_stopped_by_verification = context_.items_stopped_by_verification;
+    if (store_) summary_.store_notice = store_->take_notice();
     state_ = CollectionState::idle;
     window.set_text(controls::start_button(), idle_caption());
     if (!window.is_checked(controls::preview_only()))

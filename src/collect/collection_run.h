@@ -10,6 +10,7 @@ namespace qm {
 
 class WindowAccess;
 class MessageBoxes;
+class ReviewStore;
 class VerificationPrompt;
 class WebAccess;
 struct RegexInstances;
@@ -23,6 +24,8 @@ struct CollectEnvironment {
     WebAccess& web;
     RegexInstances& regex;
     int request_interval_ms = 0;
+    // How the marketplace is read; none: the built-in description.
+    const MarketRules* rules = nullptr;
 };
 
 // What the last run did, beyond the files it wrote.
@@ -37,10 +40,21 @@ struct RunSummary {
     // item address; the first line numbers of them.
     int failed_items = 0;
     std::vector<int> failed_lines;
+    // Of the failed items, those whose item page was read but whose review
+    // list, which says it has reviews, gave none.
+    int failed_review_lists = 0;
+    // The first failed item's line and the step that failed (GBK).
+    int first_failed_line = 0;
+    std::string first_failed_step;
     // The line whose item was in hand when a stop ended the run; 0 when the
     // run was not stopped.
     int stopped_line = 0;
     bool stopped_item_written = false;
+    // What the review store had to say: why it was not in use, or where a
+    // damaged file was kept (GBK); empty when nothing.
+    std::string store_notice;
+    // The files were made from the store, without a request.
+    bool from_store = false;
 
     // Some item could not be read, written or read to its end.
     bool any_failure() const {
@@ -72,6 +86,13 @@ public:
     // Lets the user pass the marketplace's check and the run go on (the
     // window program); without one a check ends the item's paging.
     void set_verification_prompt(VerificationPrompt* prompt) { context_.verification = prompt; }
+    // How the marketplace is read from the next item on; none: the built-in description.
+    void set_market_rules(const MarketRules* rules) { context_.market = rules; }
+    // Keeps every review read, and lets an item cut short continue in a
+    // later run; opened at each run's start (a preview leaves it alone).
+    void set_review_store(ReviewStore* store) { store_ = store; }
+    // Makes the items' files from the store alone, without a request.
+    void set_from_store(bool from_store) { from_store_ = from_store; }
     CollectionState state() const { return state_; }
     bool running() const { return state_ != CollectionState::idle; }
     const RunSummary& last_summary() const { return summary_; }
@@ -82,6 +103,8 @@ private:
     CollectEnvironment env_;
     RunContext context_;
     RunSummary summary_;
+    ReviewStore* store_ = nullptr;
+    bool from_store_ = false;
     CollectionState state_ = CollectionState::idle;
 };
 

@@ -12,6 +12,8 @@ struct RawReview {
     std::string date;
     // Where the review's attributes (colour, size, ...) are looked up by name.
     std::string attribute_source;
+    // The marketplace's ID of the review; empty when the record has none.
+    std::string review_id;
 };
 
 // Receives every review record of a page; true when the review was accepted.

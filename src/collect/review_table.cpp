@@ -97,7 +97,8 @@ bool accept_review(ReviewTable& table, const RawReview& review, const CollectSet
         bool rebuild = settings.title_shuffle;
         if (!rebuild && table.item.marketplace == Marketplace::Tmall) {
             clean_file_name(table.item.title);
-            rebuild = path_exists(pattern_path(settings, table.item.title));
+            const std::filesystem::path path = pattern_path(settings, table.item.title);
+            rebuild = path != table.own_file && path_exists(path);
         }
         if (rebuild) rebuild_title(table, content, regex.b);
     }

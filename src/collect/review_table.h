@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ struct ReviewTable {
     std::string title_snippet;
     ItemInfo item;
     int accepted = 0;
+    // A file the item itself wrote before: finding it is no reason to
+    // rebuild the title.
+    std::filesystem::path own_file;
 };
 
 // The template analysis; an empty template stands for "#评论#" CR LF.

@@ -42,16 +42,12 @@ ResultLayout make_layout(std::string_view block_left, std::string_view block_rig
     return {with_quotes(block_left), with_quotes(block_right), with_quotes(entry_left), with_quotes(entry_right)};
 }
 
-const ResultLayout& list_layout() {
-    static const ResultLayout layout = make_layout("<ul class=''list-view-enlarge-4pic", "<!-- end list view -->",
-                                                   "<li class=''list-item", "</li>");
-    return layout;
+ResultLayout list_layout(const SearchRules& rules) {
+    return make_layout(rules.list_block_left, rules.list_block_right, rules.list_entry_left, rules.list_entry_right);
 }
 
-const ResultLayout& grid_layout() {
-    static const ResultLayout layout = make_layout("<div class=''row grid-view''", "<!--结果内容区-->"_gbk,
-                                                   "<div class=''col item icon-datalink''", "</div>");
-    return layout;
+ResultLayout grid_layout(const SearchRules& rules) {
+    return make_layout(rules.grid_block_left, rules.grid_block_right, rules.grid_entry_left, rules.grid_entry_right);
 }
 
 bool is_ascii_alnum(unsigned char c) {
@@ -105,10 +101,11 @@ std::string file_failure_message(std::string_view path) {
 
 // The marketplace's check instead of results. A page with results is no
 // check, whatever login links its header carries.
-bool is_search_check(std::string_view page) {
-    return !page.empty() && is_verification_page(page) &&
-           text_between_lenient(page, list_layout().block_left, list_layout().block_right).empty() &&
-           text_between_lenient(page, grid_layout().block_left, grid_layout().block_right).empty();
+bool is_search_check(std::string_view page, const ResultLayout& list, const ResultLayout& grid,
+                     const VerificationRules& rules) {
+    return !page.empty() && is_verification_page(page, rules) &&
+           text_between_lenient(page, list.block_left, list.block_right).empty() &&
+           text_between_lenient(page, grid.block_left, grid.block_right).empty();
 }
 
 }  // namespace
@@ -130,21 +127,16 @@ std::string url_encode(std::string_view text) {
     return out;
 }
 
-const std::string& keyword_sort_key(int position) {
-    static const std::string keys[] = {"renqi-desc", "sale-desc", "credit-desc"};
-    return position >= 0 && position < 3 ? keys[position] : keys[0];
+const std::string& keyword_sort_key(int position, const SearchRules& rules) {
+    return position >= 0 && position < 3 ? rules.sort_keys[static_cast<size_t>(position)] : rules.sort_keys[0];
 }
 
-std::string keyword_search_address(std::string_view keyword, std::string_view sort_key, int page) {
-    std::string address = "http://";
-    address += kTaobaoSearchHost;
-    address += "/search?&style=grid&q=";
-    address += url_encode(keyword);
-    address += "&sort=";
-    address += sort_key;
-    address += "&bcoffset=1&newpre=null&s=";
-    address += std::to_string((static_cast<long long>(page) - 1) * 40);
-    return address;
+std::string keyword_search_address(std::string_view keyword, std::string_view sort_key, int page,
+                                   const SearchRules& rules) {
+    const std::string word = url_encode(keyword);
+    const std::string offset = std::to_string((static_cast<long long>(page) - 1) * rules.page_step);
+    return fill_address(rules.address,
+                        {{placeholder_keyword(), word}, {placeholder_sort(), sort_key}, {placeholder_offset(), offset}});
 }
 
 KeywordHarvest::KeywordHarvest(HarvestEnvironment env) : env_(std::move(env)) {
@@ -191,7 +183,14 @@ void KeywordHarvest::run() {
     }
     summary_.file_created = true;
 
-    const std::string sort_key = keyword_sort_key(window.selected_index(keyword_controls::sort_order()));
+    const MarketRules& market = env_.rules ? *env_.rules : built_in_market_rules();
+    const ResultLayout list_markers = list_layout(market.search);
+    const ResultLayout grid_markers = grid_layout(market.search);
+    const auto is_check = [&](std::string_view page) {
+        return is_search_check(page, list_markers, grid_markers, market.verification);
+    };
+    const std::string sort_key =
+        keyword_sort_key(window.selected_index(keyword_controls::sort_order()), market.search);
     RegexObject regex;
     regex.set_pattern("id=(\\d+)");
     const int pages = std::min(text_to_int(window.text(keyword_controls::page_count())), kMaxKeywordPages);
@@ -207,7 +206,7 @@ void KeywordHarvest::run() {
     const auto request = [&](int page) {
         ++summary_.pages_requested;
         // The word is read afresh for every page, the sort key and the count once.
-        address = keyword_search_address(window.text(keyword_controls::keyword()), sort_key, page);
+        address = keyword_search_address(window.text(keyword_controls::keyword()), sort_key, page, market.search);
         return env_.web.start_fetch(address);
     };
     // While the user passes a check the button says so; a press of it is the
@@ -224,7 +223,8 @@ void KeywordHarvest::run() {
                 else if (caption.empty() && state_ == KeywordHarvestState::waiting_for_check)
                     set_state(KeywordHarvestState::running);
             },
-        .is_check = is_search_check,
+        .is_check = is_check,
+        .rules = &market.verification,
     };
     for (int page = 1; page <= pages; ++page) {
         if (!fetch.active()) {
@@ -240,15 +240,15 @@ void KeywordHarvest::run() {
             if (!still_running()) break;
             summary_.lost.push_back({page, failure.empty() ? std::string("?") : failure});
         }
-        const ResultLayout* layout = &list_layout();
+        const ResultLayout* layout = &list_markers;
         std::string block = text_between_lenient(text, layout->block_left, layout->block_right);
         if (block.empty()) {
-            layout = &grid_layout();
+            layout = &grid_markers;
             block = text_between_lenient(text, layout->block_left, layout->block_right);
         }
         // Results will not come back once the marketplace wants a check:
         // asking further only deepens its suspicion.
-        if (is_search_check(text)) {
+        if (is_check(text)) {
             if (fetch.active()) fetch = PendingFetch();
             bool refused = false;
             text = past_verification(guarded, page_address, std::move(text), refused);
@@ -256,10 +256,10 @@ void KeywordHarvest::run() {
                 summary_.verification_page = page;
                 break;
             }
-            layout = &list_layout();
+            layout = &list_markers;
             block = text_between_lenient(text, layout->block_left, layout->block_right);
             if (block.empty()) {
-                layout = &grid_layout();
+                layout = &grid_markers;
                 block = text_between_lenient(text, layout->block_left, layout->block_right);
             }
         }

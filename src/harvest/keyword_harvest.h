@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "market/market_rules.h"
+
 namespace qm {
 
 class VerificationPrompt;
@@ -19,10 +21,11 @@ std::string url_encode(std::string_view text);
 
 // The sort key of an entry of 组合框排序 (0 人气, 1 销量, 2 信用); any other
 // position, "no entry" included, gives the first one's.
-const std::string& keyword_sort_key(int position);
+const std::string& keyword_sort_key(int position, const SearchRules& rules = built_in_market_rules().search);
 
 // The address of result page `page` (from 1) of a keyword search (GBK word).
-std::string keyword_search_address(std::string_view keyword, std::string_view sort_key, int page);
+std::string keyword_search_address(std::string_view keyword, std::string_view sort_key, int page,
+                                   const SearchRules& rules = built_in_market_rules().search);
 
 // At most this many result pages per harvest.
 inline constexpr int kMaxKeywordPages = 99;
@@ -40,6 +43,8 @@ struct HarvestEnvironment {
     // Lets the user pass the marketplace's check and the harvest go on; none
     // in the headless program.
     VerificationPrompt* verification = nullptr;
+    // How the marketplace is read; none: the built-in description.
+    const MarketRules* rules = nullptr;
 };
 
 // A result page that could not be read, and why (GBK).
@@ -89,6 +94,7 @@ public:
     void request_stop();
     // See HarvestEnvironment::verification.
     void set_verification_prompt(VerificationPrompt* prompt) { env_.verification = prompt; }
+    void set_market_rules(const MarketRules* rules) { env_.rules = rules; }
 
     KeywordHarvestState state() const { return state_; }
     bool running() const { return state_ != KeywordHarvestState::idle; }

@@ -83,7 +83,8 @@ bool ShopHarvest::prepare_shop_address() {
              std::string(kTaobaoDomain));
         return false;
     }
-    address = "http://" + host + "/search.htm?pageNum=*";
+    // The page number stands as "*" until a page is loaded.
+    address = fill_address(rules().shop.list_address, {{placeholder_shop(), host}, {placeholder_page(), "*"}});
     return true;
 }
 
@@ -98,12 +99,13 @@ void ShopHarvest::click_count() {
     set_title("正在查询.."_gbk);
     if (prepare_shop_address()) {
         PageCapture& capture = env_.capture;
-        const PageElement element =
-            capture.load_and_find(replace_text(list_template_, "*", "1"), "div", "search-result");
+        const ShopRules& shop = rules().shop;
+        const PageElement element = capture.load_and_find(replace_text(list_template_, "*", "1"), shop.result_count.tag,
+                                                          shop.result_count.class_text);
         if (capture.last_end() == CaptureEnd::check) {
             show(check_text(0), true);
         } else if (!capture.cancelled()) {
-            const std::string n = text_between(element.property("innerText"), "共搜索到 "_gbk, " 个符合条件的商品"_gbk);
+            const std::string n = text_between(element.property("innerText"), shop.count_left, shop.count_right);
             show("该店有 "_gbk + n + " 个宝贝！"_gbk);
         }
     }
@@ -179,7 +181,8 @@ void ShopHarvest::harvest() {
 
     // The template goes out with its "*": the shop shows its first page for it.
     state_ = ShopHarvestState::reading_page_count;
-    const PageElement indicator = capture.load_and_find(list_template_, "span", "page-info");
+    const ShopRules& shop = rules().shop;
+    const PageElement indicator = capture.load_and_find(list_template_, shop.page_count.tag, shop.page_count.class_text);
     // A stop that came as the page was found is not lost either.
     const bool stopped = state_ == ShopHarvestState::stopping;
     state_ = ShopHarvestState::idle;
@@ -193,7 +196,7 @@ void ShopHarvest::harvest() {
         end_ = HarvestEnd::check;
         return;
     }
-    const int claimed = text_to_int(replace_text(indicator.property("innerText"), "1/", ""));
+    const int claimed = text_to_int(replace_text(indicator.property("innerText"), shop.page_count_strip, ""));
     if (claimed <= 0) {
         show("查询超时：页数为 0 ！"_gbk);
         end_ = HarvestEnd::no_pages;
@@ -216,8 +219,8 @@ void ShopHarvest::harvest() {
         // The pace is the user's: the waits themselves go on as soon as a page is ready.
         env_.pause(env_.request_interval_ms);
         if (state_ != ShopHarvestState::harvesting) break;
-        const PageElement list =
-            capture.load_and_find(replace_text(list_template_, "*", std::to_string(page)), "ul", "shop-list");
+        const PageElement list = capture.load_and_find(replace_text(list_template_, "*", std::to_string(page)),
+                                                       shop.item_list.tag, shop.item_list.class_text);
         const CaptureEnd got = capture.last_end();
         if (got == CaptureEnd::check) {
             report_.check_page = page;
@@ -227,7 +230,7 @@ void ShopHarvest::harvest() {
             bool cut = false;
             const std::string markup = list.markup(kMaxListEntries, cut);
             if (cut) report_.cut_pages.push_back(page);
-            ids += extract_shop_item_ids(markup, count_, &report_.skipped_links);
+            ids += extract_shop_item_ids(markup, count_, &report_.skipped_links, shop);
         } else if (got != CaptureEnd::cancelled) {
             report_.lost.push_back({page, capture.failure()});
             set_title("第 "_gbk + std::to_string(page) + " 页未能读取："_gbk + capture.failure());
@@ -305,17 +308,17 @@ bool is_item_id(std::string_view text) {
 
 bool is_shop_check(std::string_view summary) { return is_verification_page(summary); }
 
-std::string extract_shop_item_ids(std::string_view markup, int& count, int* skipped) {
+std::string extract_shop_item_ids(std::string_view markup, int& count, int* skipped, const ShopRules& rules) {
     std::string result;
     int position = 0;
     for (;;) {
-        const std::string entry = text_between(markup, "<li>", "</li>", 0, 0, &position);
+        const std::string entry = text_between(markup, rules.entry_left, rules.entry_right, 0, 0, &position);
         std::string id;
         if (!entry.empty()) {
-            // The quote closing the link is put back, so an ID standing last in it ends there.
-            const std::string link = text_between(entry, "href=\"", "\"") + "\"";
-            id = text_between(link, "id=", "&");
-            if (id.empty()) id = text_between(link, "id=", "\"");
+            // The mark closing the link is put back, so an ID standing last in it ends there.
+            const std::string link = text_between(entry, rules.link_left, rules.link_right) + rules.link_right;
+            id = text_between(link, rules.id_left, rules.id_right);
+            if (id.empty()) id = text_between(link, rules.id_left, rules.link_right);
         }
         if (id.empty()) break;
         // A line that is no item ID would be an item that can never be read.

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "market/market_rules.h"
+
 namespace qm {
 
 class MessageBoxes;
@@ -23,6 +25,8 @@ struct ShopHarvestEnvironment {
     // running. Tests put one in that only notes its length.
     int request_interval_ms = 0;
     std::function<void(int ms)> pause = {};  // empty: pause_with_events
+    // How the marketplace is read; none: the built-in description.
+    const MarketRules* rules = nullptr;
 };
 
 // How the last press of the start button ended.
@@ -104,6 +108,8 @@ public:
     ShopHarvestState state() const { return state_; }
     bool busy() const { return state_ != ShopHarvestState::idle; }
 
+    void set_market_rules(const MarketRules* rules) { env_.rules = rules; }
+
     HarvestEnd last_end() const { return end_; }
     int last_count() const { return count_; }  // IDs read by the last harvest
     const ShopHarvestReport& last_report() const { return report_; }
@@ -112,6 +118,7 @@ private:
     void harvest();
     void finish(std::string_view path, const std::string& ids);
     void set_title(std::string_view title);
+    const MarketRules& rules() const { return env_.rules ? *env_.rules : built_in_market_rules(); }
     void show(std::string_view text, bool warning = false);
 
     ShopHarvestEnvironment env_;
@@ -128,7 +135,8 @@ private:
 // first entry that yields none. What follows "id=" is written only when it is
 // an item ID (five digits or more); anything else is skipped and counted in
 // `skipped`, when given.
-std::string extract_shop_item_ids(std::string_view markup, int& count, int* skipped = nullptr);
+std::string extract_shop_item_ids(std::string_view markup, int& count, int* skipped = nullptr,
+                                  const ShopRules& rules = built_in_market_rules().shop);
 
 // Whether a text is an item ID: ASCII digits only, at least five of them.
 bool is_item_id(std::string_view text);

@@ -22,6 +22,7 @@ const std::string& match_list() { return "编辑框匹配式"_gbk; }
 const std::string& replacement_list() { return "编辑框替换式"_gbk; }
 const std::string& content_shuffle() { return "选择框内容打乱"_gbk; }
 const std::string& title_shuffle() { return "选择框标题打乱"_gbk; }
+const std::string& only_new() { return "选择框只采新评论"_gbk; }
 }  // namespace controls
 
 const Form& main_window_form() {
@@ -64,6 +65,8 @@ const Form& main_window_form() {
             {.kind = K::check_box, .name = preview_only(), .initial = "仅信息框快速预览"_gbk, .checked = false,
              .stored = Stored::check_box},
             {.kind = K::edit, .name = start_index(), .initial = "1", .stored = Stored::text, .key = "序号"_gbk},
+            {.kind = K::check_box, .name = only_new(), .initial = "只采新评论"_gbk, .checked = false,
+             .stored = Stored::check_box},
             // The toolbar band.
             {.kind = K::link, .name = "超级链接框保存"_gbk, .initial = "保存配置"_gbk},
             {.kind = K::link, .name = "超级链接框更新"_gbk, .initial = "查看更新"_gbk},
@@ -72,6 +75,8 @@ const Form& main_window_form() {
             {.kind = K::link, .name = "超级链接框QQ"_gbk, .initial = "呼叫Fenwold"_gbk},
             {.kind = K::link, .name = "超级链接框登录"_gbk, .initial = "登录淘宝"_gbk},
             {.kind = K::label, .name = "标签登录状态"_gbk, .initial = "未登录"_gbk},
+            {.kind = K::link, .name = "超级链接框导出"_gbk, .initial = "导出表格"_gbk},
+            {.kind = K::link, .name = "超级链接框概览"_gbk, .initial = "评论概览"_gbk},
             // Step one.
             {.kind = K::group, .name = "分组框1"_gbk, .initial = "第一步：采集商品ID,指定ID文件"_gbk},
             {.kind = K::button, .name = "按钮按关键词"_gbk, .initial = "采集商品ID_按关键词"_gbk},

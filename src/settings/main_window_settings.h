@@ -10,7 +10,7 @@ class SettingsFile;
 class WindowAccess;
 
 // The main window's form: every control with its initial content, and the
-// fifteen keys of the section "主窗口" in the order they are written.
+// sixteen keys of the section "主窗口" in the order they are written.
 const Form& main_window_form();
 
 // Loading gives each stored control its stored value, its current value
@@ -43,6 +43,7 @@ const std::string& match_list();          // 编辑框匹配式
 const std::string& replacement_list();    // 编辑框替换式
 const std::string& content_shuffle();     // 选择框内容打乱
 const std::string& title_shuffle();       // 选择框标题打乱
+const std::string& only_new();            // 选择框只采新评论
 }  // namespace controls
 
 }  // namespace qm

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,6 +13,11 @@
 #include <QPushButton>
 
 #include "collect/collection_run.h"
+#include "collect/table_export.h"
+#include "harvest/shop_harvest.h"
+#include "market/market_rules.h"
+#include "store/review_store.h"
+#include "text/regex_object.h"
 #include "settings/main_window_settings.h"
 #include "window/message_box.h"
 #include "settings/settings_file.h"
@@ -26,6 +33,7 @@
 #include "ui/picture_box.h"
 #include "ui/place_control.h"
 #include "ui/qt_text.h"
+#include "ui/review_overview_window.h"
 #include "ui/shop_window.h"
 #include "ui/sign_in_window.h"
 #include "ui/spaced_label.h"
@@ -152,6 +160,15 @@ void MainWindow::build_toolbar() {
     connect(sign_in, &PictureBox::pressed, this, &MainWindow::open_sign_in_window);
     connect(sign_in_link, &LinkLabel::pressed, this, &MainWindow::open_sign_in_window);
     add_label(this, u"标签登录状态"_s, 568, 70, 96, 20)->setAlignment(Qt::AlignCenter);
+    // The export entry sits beside the sign-in entry, over the banner too.
+    auto* export_box = place(new PictureBox(u":/pictures/export.svg"_s, this), u"图片框导出"_s, 508, 0, 68, 72);
+    auto* export_link = place(new LinkLabel(QString(), QString(), export_box), u"超级链接框导出"_s, 0, 50, 68, 20);
+    connect(export_box, &PictureBox::pressed, this, &MainWindow::export_table);
+    connect(export_link, &LinkLabel::pressed, this, &MainWindow::export_table);
+    auto* overview = place(new PictureBox(u":/pictures/overview.svg"_s, this), u"图片框概览"_s, 440, 0, 68, 72);
+    auto* overview_link = place(new LinkLabel(QString(), QString(), overview), u"超级链接框概览"_s, 0, 50, 68, 20);
+    connect(overview, &PictureBox::pressed, this, &MainWindow::open_overview);
+    connect(overview_link, &LinkLabel::pressed, this, &MainWindow::open_overview);
     connect(&shared_cookies_signal(), &SharedCookiesSignal::changed, this, &MainWindow::show_sign_in_status);
 
     auto* line = place(new QFrame(this), u"标签10"_s, 0, 91, kClientWidth, 2);
@@ -200,6 +217,8 @@ void MainWindow::build_step_three() {
     auto* reference = add_button(group, u"按钮引用说明"_s, 72, 16, 88, 24);
     auto* start = add_button(group, u"按钮采集"_s, 256, 8, 248, 32);
     add_check(group, u"选择框仅信息框"_s, 518, 8, 120, 32);
+    // In the free space between the reference button and the start button.
+    add_check(group, u"选择框只采新评论"_s, 164, 16, 88, 24);
     place(new QPlainTextEdit(group), u"编辑框组合"_s, 8, 40, 624, 128);
     add_label(group, u"标签5"_s, 8, 176, 64, 24);
     add_edit(group, u"编辑框保存目录"_s, 72, 176, 496, 24);
@@ -245,7 +264,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // One shop window: a second press brings the open one to the front.
 void MainWindow::open_shop_window() {
-    if (!shop_window_) shop_window_ = new ShopWindow(settings_, messages_, desktop_, this);
+    if (!shop_window_) {
+        shop_window_ = new ShopWindow(settings_, messages_, desktop_, this);
+        shop_window_->harvest().set_market_rules(rules_);
+    }
     shop_window_->show();
     shop_window_->raise();
     shop_window_->activateWindow();
@@ -295,9 +317,12 @@ void MainWindow::show_template_reference() {
 // One sign-in window: a second press brings the open one to the front.
 void MainWindow::open_sign_in_window() {
     if (!web_) return;
-    if (!sign_in_window_)
-        sign_in_window_ = sign_in_address_.isEmpty() ? new SignInWindow(*web_, this)
-                                                     : new SignInWindow(*web_, this, sign_in_address_);
+    if (!sign_in_window_) {
+        // The address a test gives, else the marketplace's sign-in page as the rules name it.
+        QString address = sign_in_address_;
+        if (address.isEmpty() && rules_) address = from_gbk(rules_->verification.sign_in_address);
+        sign_in_window_ = address.isEmpty() ? new SignInWindow(*web_, this) : new SignInWindow(*web_, this, address);
+    }
     sign_in_window_->show();
     sign_in_window_->raise();
     sign_in_window_->activateWindow();
@@ -316,10 +341,54 @@ void MainWindow::open_keyword_window() {
     if (!keyword_window_) {
         keyword_window_ = new KeywordWindow(settings_, messages_, desktop_, *web_, this);
         keyword_window_->set_verification_prompt(verification_);
+        keyword_window_->harvest().set_market_rules(rules_);
     }
     keyword_window_->show();
     keyword_window_->raise();
     keyword_window_->activateWindow();
+}
+
+void MainWindow::export_table() {
+    if (!store_) return;
+    ensure_settings_loaded();
+    const QString preset = QDir(findChild<QLineEdit*>(u"编辑框保存目录"_s)->text()).filePath(u"评论.csv"_s);
+    QString file = desktop_.choose_save_file(this, u"导出表格"_s, preset,
+                                             u"CSV 表格(*.csv);;JSON Lines(*.jsonl)"_s);
+    if (file.isEmpty()) return;
+    // A name typed without an ending gets the table's.
+    if (!file.endsWith(u".csv"_s, Qt::CaseInsensitive) && !file.endsWith(u".jsonl"_s, Qt::CaseInsensitive))
+        file += u".csv"_s;
+    export_from_window(*store_, access_, messages_, std::filesystem::path(QFile::encodeName(file).toStdString()));
+}
+
+// One overview at a time, of the item list as it is now: a second press
+// shows the list again.
+void MainWindow::open_overview() {
+    if (!store_) return;
+    ensure_settings_loaded();
+    if (!store_->open()) {
+        messages_.show_message(store_->take_notice(), info_title(), MessageIcon::warning, MessageButtons::ok);
+        return;
+    }
+    RegexObject regex;
+    bool opened = false;
+    std::vector<std::string> ids = item_ids_of_list(access_.path("编辑框商品ID文件"_gbk), regex, opened);
+    if (!opened) {
+        messages_.show_message("请先选择保存商品ID或商品地址的文本文件！"_gbk, info_title(), MessageIcon::information,
+                               MessageButtons::ok);
+        return;
+    }
+    if (overview_) overview_->close();
+    QString why;
+    overview_ = ReviewOverviewWindow::open(*store_, std::move(ids), messages_, desktop_, this, why);
+    if (!overview_) {
+        messages_.show_message("评论概览无法打开："_gbk + to_gbk(why), info_title(), MessageIcon::warning,
+                               MessageButtons::ok);
+        return;
+    }
+    overview_->show();
+    overview_->raise();
+    overview_->activateWindow();
 }
 
 void MainWindow::start_clicked() {

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "ui/qt_window_access.h"
+#include "ui/review_overview_window.h"
 
 namespace qm {
 
 class CollectionRun;
+struct MarketRules;
 class Desktop;
 class KeywordWindow;
 class MessageBoxes;
+class ReviewStore;
 class VerificationPrompt;
 class SettingsFile;
 class ShopWindow;
@@ -35,8 +39,12 @@ public:
         web_ = &web;
         show_sign_in_status();
     }
+    // Where "导出表格" reads the reviews from; without one the entry does nothing.
+    void set_review_store(ReviewStore* store) { store_ = store; }
     // Where a harvest started here lets the user pass the marketplace's check.
     void set_verification_prompt(VerificationPrompt* prompt) { verification_ = prompt; }
+    // How the harvests opened from here read the marketplace; set before they open.
+    void set_market_rules(const MarketRules* rules) { rules_ = rules; }
     // The keyword window once it was opened, else null.
     KeywordWindow* keyword_window() const { return keyword_window_; }
 
@@ -44,6 +52,8 @@ public:
     void ensure_settings_loaded();
     void save_settings();
     bool settings_loaded() const { return loaded_; }
+    // The review overview while it is open, else null.
+    ReviewOverviewWindow* overview_window() const { return overview_; }
     // The shop window once it was opened (it is kept when closed).
     ShopWindow* shop_window() const { return shop_window_; }
     // The sign-in window once it was opened, else null.
@@ -72,6 +82,8 @@ private:
     void open_shop_window();
     void open_sign_in_window();
     void show_sign_in_status();
+    void export_table();
+    void open_overview();
 
     SettingsFile& settings_;
     MessageBoxes& messages_;
@@ -79,9 +91,12 @@ private:
     TextDialogArgs& dialog_args_;
     QtWindowAccess access_;
     CollectionRun* run_ = nullptr;
+    ReviewStore* store_ = nullptr;
+    QPointer<ReviewOverviewWindow> overview_;
     WebAccess* web_ = nullptr;
     KeywordWindow* keyword_window_ = nullptr;
     VerificationPrompt* verification_ = nullptr;
+    const MarketRules* rules_ = nullptr;
     ShopWindow* shop_window_ = nullptr;
     SignInWindow* sign_in_window_ = nullptr;
     QString sign_in_address_;

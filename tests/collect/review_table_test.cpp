@@ -48,7 +48,7 @@ protected:
     bool accept(ReviewTable& t, std::string content, std::string buyer = "b", std::string date = "d",
                 std::string attributes = "\"") {
         return accept_review(t, RawReview{std::move(content), std::move(buyer), std::move(date),
-                                          std::move(attributes)},
+                                          std::move(attributes), {}},
                              settings_, regex_);
     }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "files/path_text.h"
 #include "files/replace_file.h"
 #include "market_sim.h"
+#include "store/review_store.h"
 #include "window/control_store.h"
 #include "support/recording_message_boxes.h"
 #include "text/gbk.h"
@@ -134,6 +136,13 @@ public:
         return texts;
     }
 
+    // Keeps the run's reviews in a store, by default in the test's folder.
+    ReviewStore& use_store(std::optional<std::filesystem::path> file = std::nullopt) {
+        store_.emplace(file.value_or(dir_ / "reviews.db"));
+        run_.set_review_store(&*store_);
+        return *store_;
+    }
+
     sim::MarketSim& sim() { return sim_; }
     ControlStore& window() { return window_; }
     RecordingMessageBoxes& messages() { return messages_; }
@@ -152,6 +161,7 @@ private:
     RecordingMessageBoxes messages_;
     CollectionRun run_;
     std::filesystem::path dir_;
+    std::optional<ReviewStore> store_;
 };
 
 }  // namespace qm::test

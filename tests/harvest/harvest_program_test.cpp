@@ -88,6 +88,30 @@ TEST(HarvestProgram, HarvestsTheKeywordOfTheSettingsFile) {
     EXPECT_TRUE(h.searches().empty());
 }
 
+// The rules file beside the settings file changes how the search is asked
+// for; a broken line of it is said on standard error and the rest counts.
+TEST(HarvestProgram, TheKeywordHarvestReadsTheRulesFile) {
+    sim::Fixture f;
+    f.searches.push_back(search("连衣裙", ids(9000001, 50), ""));
+    KeywordHarness h(std::move(f));
+    write_settings(h, "2", h.path());
+    std::ofstream(h.dir() / "市场规则.ini", std::ios::binary)
+        << utf8_to_gbk("[关键词搜索]\r\n地址=http://s.taobao.com/search?q={关键词}&sort={排序}&s={偏移}&v=2\r\n"
+                       "排序销量=sales-v2\r\n每页偏移=0\r\n");
+    const auto out = h.dir() / "stdout.txt";
+    const auto err = h.dir() / "stderr.txt";
+    ASSERT_EQ(run_program("quillmere-harvest", "--keyword --settings " + (h.dir() / "settings.ini").string(), out, err),
+              0)
+        << slurp(err);
+    EXPECT_EQ(h.searches(), (std::vector<std::string>{"http://s.taobao.com/search?q=%C1%AC%D2%C2%C8%B9&sort=sales-v2&s=0&v=2",
+                                                      "http://s.taobao.com/search?q=%C1%AC%D2%C2%C8%B9&sort=sales-v2&s=40&v=2"}));
+    EXPECT_EQ(h.file().value_or(""), id_lines(ids(9000001, 50)));
+    EXPECT_NE(slurp(err).find("市场规则文件 " + (h.dir() / "市场规则.ini").string() +
+                              " 第 4 行：[关键词搜索] 每页偏移：应为 1 到 10000 之间的整数；此项使用内置值。\n"),
+              std::string::npos)
+        << slurp(err);
+}
+
 // Ctrl-C is the second press of the collect button: the harvest ends early,
 // keeps what it wrote and ends with status 0.
 TEST(HarvestProgram, AnInterruptStopsTheHarvest) {

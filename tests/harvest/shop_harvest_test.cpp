@@ -572,6 +572,19 @@ TEST(ExtractShopItemIds, TakesTheIdOfEachEntryUpToTheFirstWithout) {
     int count = 0;
     EXPECT_EQ(extract_shop_item_ids(with_nul, count), "");
     EXPECT_EQ(count, 0);
+
+    // Listings whose markup changed are read by the markers the rules give.
+    ShopRules rules = MarketRules().shop;
+    rules.entry_left = "<li class=\"item\">";
+    rules.link_left = "data-href='";
+    rules.link_right = "'";
+    rules.id_left = "itemId=";
+    count = 0;
+    EXPECT_EQ(extract_shop_item_ids("<li class=\"item\"><a data-href='?itemId=31000&x=1'>a</a></li>"
+                                    "<li class=\"item\"><a data-href='?id=5&itemId=32000'>b</a></li>",
+                                    count, nullptr, rules),
+              "31000\r\n32000\r\n");
+    EXPECT_EQ(count, 2);
 }
 
 }  // namespace

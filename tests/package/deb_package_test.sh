@@ -31,7 +31,7 @@ grep -q 'reviews' <<<"$description" || fail "no English in the description"
 # Computed from the programs (shlibdeps), plus the window font no program links.
 depends=$(field Depends)
 sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" >"$work/depends"
-needed=(libc6 libstdc++6 libcurl4 libpcre2-8-0 fonts-wqy-zenhei)
+needed=(libc6 libstdc++6 libcurl4 libpcre2-8-0 libsqlite3-0 fonts-wqy-zenhei)
 printf '%s\n' "${programs[@]}" | grep -qx quillmere && needed+=(libqt6widgets6 libqt6svg6)
 for dep in "${needed[@]}"; do
   grep -qxF "$dep" "$work/depends" || fail "Depends lacks $dep: $depends"

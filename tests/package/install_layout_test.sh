@@ -36,6 +36,7 @@ icon=$stage/usr/share/icons/hicolor/scalable/apps/quillmere.svg
 # The browser module, where the window programs look for it.
 if printf '%s\n' "${programs[@]}" | grep -qx quillmere; then
   [ -f "$stage/usr/lib/quillmere/quillmere_browser.so" ] || fail "no browser module in usr/lib/quillmere"
+  [ -f "$stage/usr/lib/quillmere/quillmere_overview.so" ] || fail "no overview module in usr/lib/quillmere"
   [ -x "$stage/usr/lib/quillmere/quillmere-harvest-shop" ] || fail "no shop harvest program in usr/lib/quillmere"
 fi
 

@@ -41,7 +41,7 @@ const char* const path_boxes[] = {"编辑框商品ID文件", "编辑框保存目
 const char* const edit_boxes[] = {"编辑框扩展名", "编辑框匹配式", "编辑框替换式", "编辑框字数",
                                   "编辑框页数",   "编辑框组合",   "编辑框序号"};
 const char* const check_boxes[] = {"选择框过滤", "选择框标题打乱", "选择框内容打乱", "选择框正则",
-                                   "选择框仅信息框"};
+                                   "选择框仅信息框", "选择框只采新评论"};
 
 // Everything the settings touch, to compare two windows.
 std::string state_of(ControlStore& window) {
@@ -102,7 +102,8 @@ TEST_F(MainWindowSettingsTest, InitialValuesAsTheWindowFirstShowsThem) {
               "编辑框组合=" + gbk_to_utf8(window_.text(g("编辑框组合"))) + "\n"
               "编辑框序号=1\n"
               "选择框过滤=替 换： [ ]\n选择框标题打乱=标题打乱 [x]\n选择框内容打乱=内容打乱 [x]\n"
-              "选择框正则=正则模式 [ ]\n选择框仅信息框=仅信息框快速预览 [ ]\n组合框类型=1\n");
+              "选择框正则=正则模式 [ ]\n选择框仅信息框=仅信息框快速预览 [ ]\n选择框只采新评论=只采新评论 [ ]\n"
+              "组合框类型=1\n");
 }
 
 TEST_F(MainWindowSettingsTest, WithoutAFileEveryControlKeepsItsValue) {
@@ -113,7 +114,7 @@ TEST_F(MainWindowSettingsTest, WithoutAFileEveryControlKeepsItsValue) {
     EXPECT_FALSE(fs::exists(disk_path_));
 }
 
-TEST_F(MainWindowSettingsTest, SaveWritesTheFifteenKeysInOrderAndLoadRestoresThem) {
+TEST_F(MainWindowSettingsTest, SaveWritesTheSixteenKeysInOrderAndLoadRestoresThem) {
     window_.set_text(g("编辑框组合"), g("#买家#：#评论#\r\n#分隔##评论#\r\n#分隔##日期# #颜色#"));
     window_.set_selected_index(g("组合框类型"), 4);
     window_.set_text(g("编辑框匹配式"), "");
@@ -121,6 +122,7 @@ TEST_F(MainWindowSettingsTest, SaveWritesTheFifteenKeysInOrderAndLoadRestoresThe
     window_.set_checked(g("选择框过滤"), true);
     window_.set_checked(g("选择框标题打乱"), false);
     window_.set_checked(g("选择框仅信息框"), true);
+    window_.set_checked(g("选择框只采新评论"), true);
     window_.set_text(g("编辑框扩展名"), "csv");
     save_main_window_settings(settings_, window_);
 
@@ -140,7 +142,8 @@ TEST_F(MainWindowSettingsTest, SaveWritesTheFifteenKeysInOrderAndLoadRestoresThe
               "内容打乱=真\r\n"
               "正则模式=假\r\n"
               "仅信息框快速预览=真\r\n"
-              "序号=38\r\n");
+              "序号=38\r\n"
+              "只采新评论=真\r\n");
 
     const std::string saved = state_of(window_);
     ControlStore restarted;

@@ -1,17 +1,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 
+#include <filesystem>
 #include <memory>
 
 #include "files/file_system.h"
 #include "files/path_text.h"
 #include "files/replace_file.h"
 #include "market_sim.h"
+#include "store/review_store.h"
 #include "window/pending_events.h"
 #include "ui/qt_pending_events.h"
 #include "ui/window_font.h"
@@ -132,6 +136,43 @@ private slots:
 
     // A click that arrives while the run waits for events stops it: the item
     // in hand ends and is written with what it has.
+    // With the store, "导出表格" writes the list's stored reviews to the file
+    // chosen (a name without an ending becomes a CSV file) and says how many;
+    // "评论概览" shows the same items.
+    void export_entry_writes_the_stored_reviews_as_a_table() {
+        qm::ReviewStore store(std::filesystem::path(dir->path().toStdString()) / "reviews.db");
+        h->run().set_review_store(&store);
+        h->window().set_review_store(&store);
+        QTest::mouseClick(start_button(), Qt::LeftButton);
+        QCOMPARE(h->messages().messages().size(), 1u);
+
+        h->desktop().file_answer.clear();
+        QTest::mouseClick(h->control<QLabel>("超级链接框导出"), Qt::LeftButton);
+        QCOMPARE(h->messages().messages().size(), 1u);  // cancelled: nothing
+
+        const QString chosen = QDir(dir->path()).filePath(u"评论表"_s);
+        h->desktop().file_answer = chosen;
+        QTest::mouseClick(h->control<QLabel>("超级链接框导出"), Qt::LeftButton);
+        QCOMPARE(h->desktop().last_title, u"导出表格"_s);
+        QCOMPARE(h->desktop().last_preset, QDir(out_dir()).filePath(u"评论.csv"_s));
+        QCOMPARE(h->messages().messages().size(), 2u);
+        QCOMPARE(qm::gbk_to_utf8(h->messages().messages()[1].text),
+                 "已导出 36 条评论，3 个商品：\r\n" + (chosen + u".csv"_s).toStdString());
+        const std::string table =
+            qm::read_bytes(std::filesystem::path((chosen + u".csv"_s).toStdString())).value_or("");
+        QVERIFY(table.starts_with("\xEF\xBB\xBF商品ID,标题,买家,日期,评论,页\r\n50001,春季新款 外套,买家1,2024-05-06,商品1的评论1,1\r\n"));
+
+        // "评论概览" opens on the same items.
+        QTest::mouseClick(h->control<QLabel>("超级链接框概览"), Qt::LeftButton);
+        qm::ReviewOverviewWindow* overview = h->window().overview_window();
+        QVERIFY(overview);
+        QVERIFY(overview->isVisible());
+        auto* items = overview->findChild<QTableWidget*>(u"表格商品"_s);
+        QCOMPARE(items->rowCount(), 4);
+        QCOMPARE(items->item(0, 2)->text(), u"36"_s);
+        overview->close();
+    }
+
     void second_click_stops_the_run() {
         QString caption_after_second_click;
         QTimer::singleShot(0, this, [&] {

@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(h->messages().messages()[0].icon, qm::MessageIcon::none);
         const QByteArray saved_by_link = h->settings_bytes();
         QVERIFY(saved_by_link.contains(QByteArray::fromStdString("评论类型"_gbk + "=4")));
-        QCOMPARE(saved_by_link.count('='), 15);
+        QCOMPARE(saved_by_link.count('='), 16);
 
         QFile::remove(h->settings_path());
         h->window().close();

@@ -197,6 +197,7 @@ bool apply(Fixture& fx, Section section, const std::string& key, const std::stri
     case Section::Top:
         if (key == "page_size" && to_int(value, n) && n > 0) { fx.page_size = static_cast<int>(n); return true; }
         if (key == "signed_in_only") { fx.signed_in_only = value == "1" || value == "true"; return true; }
+        if (key == "renamed_markers") { fx.renamed_markers = value == "1" || value == "true"; return true; }
         return false;
     case Section::Item: {
         Item& item = fx.items.back();
@@ -213,6 +214,10 @@ bool apply(Fixture& fx, Section section, const std::string& key, const std::stri
         } else if (key == "extra_html") item.extra_html += unescape(value);
         else if (key == "raw_title") item.raw_title = unescape_bytes(value);
         else if (key == "endless") item.endless = value == "1" || value == "true";
+        else if (key == "new_per_visit") {
+            if (!to_int(value, n) || n < 0) return false;
+            item.new_per_visit = static_cast<int>(n);
+        }
         else if (key == "big_review") {
             Review r;
             if (!parse_big_review(value, r)) return false;

@@ -166,7 +166,7 @@ std::string tmall_review_list(const Item& item, int page_size, int page) {
                    "\",\"days\":7,\"pics\":[],\"reply\":\"\"}";
         out += ",\"attributes\":\"\",\"auctionSku\":\"" + json_text(sku, " ") +
                "\",\"buyCount\":0,\"cmsSource\":\"天猫\",\"displayRatePic\":\"\",\"displayUserNick\":\"" +
-               json_text(r.buyer, " ") + "\",\"fromMall\":true,\"id\":" + std::to_string(900000 + i) +
+               json_text(r.buyer, " ") + "\",\"fromMall\":true,\"id\":" + std::to_string(r.id ? r.id : 900000 + i) +
                ",\"pics\":\"\",\"rateContent\":\"" + json_text(r.content, "\\\\r\\\\n") +
                "\",\"rateDate\":\"" + json_text(r.date, " ") + "\",\"reply\":\"\",\"sellerId\":\"" +
                item.seller_id + "\",\"tradeEndTime\":\"\",\"useful\":true,\"userVipLevel\":0,\"userVipPic\":\"\"}";
@@ -220,7 +220,7 @@ std::string taobao_review_list(const Item& item, int page_size, int page, std::s
                "\",\"title\":\"\"},\"award\":\"\",\"buyAmount\":1,\"content\":\"" +
                json_text(r.content, "<br/>\\n") + "\",\"creditFraudRule\":0,\"date\":\"" + json_text(r.date, " ") +
                "\",\"dayAfterConfirm\":0,\"from\":\"\",\"lastModifyFrom\":0,\"photos\":[],\"propertiesAvg\":\"0.0\","
-               "\"rate\":\"" + rate + "\",\"rateId\":" + std::to_string(800000 + i) +
+               "\"rate\":\"" + rate + "\",\"rateId\":" + std::to_string(r.id ? r.id : 800000 + i) +
                ",\"raterType\":0,\"reply\":null,\"tag\":\"\",\"user\":{\"anony\":true,\"nick\":\"" +
                json_text(r.buyer, " ") + "\",\"nickUrl\":\"\",\"rank\":1,\"vipLevel\":0},\"useful\":0,\"validscore\":1}";
     }

@@ -128,6 +128,7 @@ struct MarketSim::Impl {
     std::map<std::pair<std::string, size_t>, int> fault_counts;  // (item id or "", index)
 
     void handle(const httplib::Request& req, httplib::Response& res);
+    void add_new_reviews(const std::string& item_id);
     void serve(const Target& t, const httplib::Request& req, httplib::Response& res);
     const Fault* pick_fault(const Target& t, const Item* item, PageKind kind);
     bool apply_fault(const Fault& fault, const Target& t, const httplib::Request& req, httplib::Response& res,
@@ -264,6 +265,29 @@ void MarketSim::Impl::handle(const httplib::Request& req, httplib::Response& res
     serve(t, req, res);
 }
 
+void MarketSim::Impl::add_new_reviews(const std::string& item_id) {
+    std::lock_guard<std::mutex> lock(mutex);
+    Item* item = fixture.find_item(item_id);
+    if (!item || item->new_per_visit <= 0 || ++item->visits < 2) return;
+    // The reviews already listed keep the IDs their places gave them.
+    const long long base = item->market == Market::Tmall ? 900000 : 800000;
+    for (size_t i = 0; i < item->reviews.size(); ++i)
+        if (item->reviews[i].id == 0) item->reviews[i].id = base + static_cast<long long>(i);
+    std::vector<Review> fresh;
+    for (int k = 0; k < item->new_per_visit; ++k) {
+        const int n = (item->visits - 2) * item->new_per_visit + k + 1;
+        Review r;
+        r.buyer = "新买家" + std::to_string(n);
+        r.date = "2024-07-" + std::string(n % 28 + 1 < 10 ? "0" : "") + std::to_string(n % 28 + 1);
+        r.content = "第" + std::to_string(n) + "条新评论，刚收到货";
+        r.attributes = {{"颜色分类", "新色"}};
+        r.id = 500000 + n;
+        fresh.push_back(std::move(r));
+    }
+    // The newest first, as the list shows them.
+    item->reviews.insert(item->reviews.begin(), fresh.rbegin(), fresh.rend());
+}
+
 const Fault* MarketSim::Impl::pick_fault(const Target& t, const Item* item, PageKind kind) {
     const Fault* chosen = nullptr;
     std::lock_guard<std::mutex> lock(mutex);
@@ -383,6 +407,7 @@ void MarketSim::Impl::serve(const Target& t, const httplib::Request& req, httpli
         kind = PageKind::ReviewList;
         item_id = q("auctionNumId");
     }
+    if (kind == PageKind::ItemPage && t.host == kTaobaoItemHost && !item_id.empty()) add_new_reviews(item_id);
     const Item* item = item_id.empty() ? nullptr : fixture.find_item(item_id);
 
     if (const Fault* fault = pick_fault(t, item, kind))
@@ -473,7 +498,11 @@ void MarketSim::Impl::serve(const Target& t, const httplib::Request& req, httpli
             res.body = replace_all(res.body, kRawTitleMarker, item->raw_title);
         };
         if (t.host == kTaobaoItemHost) {
-            if (item && item->market == Market::Taobao) return shown(pages::taobao_item_page);
+            if (item && item->market == Market::Taobao) {
+                shown(pages::taobao_item_page);
+                if (fixture.renamed_markers) res.body = replace_all(res.body, ";userid=", ";sellerNumId=");
+                return;
+            }
             if (item && item->market == Market::Tmall) return html(pages::tmall_redirect_page());
         } else if (item && item->market == Market::Tmall) {
             return shown(pages::tmall_item_page);
@@ -499,8 +528,9 @@ void MarketSim::Impl::serve(const Target& t, const httplib::Request& req, httpli
             page = 1;
         }
         if (t.host == kTmallRateHost) {
-            const std::string body = item ? pages::tmall_review_list(*item, page_size, page)
-                                          : pages::empty_tmall_review_list();
+            std::string body = item ? pages::tmall_review_list(*item, page_size, page)
+                                    : pages::empty_tmall_review_list();
+            if (fixture.renamed_markers) body = replace_all(body, "\"rateContent\":\"", "\"reviewText\":\"");
             res.set_content(utf8_to_gbk(body), "application/json; charset=GBK");
             return;
         }

@@ -38,6 +38,9 @@ struct Review {
     // record's "append" object, ahead of the review's own content.
     std::string append;
     RateType rate = RateType::Good;
+    // The marketplace's review ID; 0: one made from the review's place in
+    // the list (so it moves when reviews are put ahead of it).
+    long long id = 0;
 };
 
 enum class FaultKind {
@@ -80,6 +83,12 @@ struct Item {
     // The review list never ends and never repeats: every page number has
     // page_size reviews of its own ("page N review I"), `reviews` aside.
     bool endless = false;
+    // New reviews at the top between runs: every request of the Taobao item
+    // page after the first (each run asks for it once) puts this many new
+    // reviews, with IDs of their own, ahead of the list; the reviews there
+    // keep their IDs.
+    int new_per_visit = 0;
+    int visits = 0;  // item-page requests so far
 };
 
 // Keyword search results: the entries shown for a keyword (and sort key, when
@@ -128,6 +137,10 @@ struct Fixture {
     // Review and search lists answer with the sign-in page unless the
     // request carries the session cookie its form sets.
     bool signed_in_only = false;
+    // The marketplace has renamed two markers: the review text of the Tmall
+    // list ("rateContent" becomes "reviewText") and the seller ID of the
+    // Taobao item page ("userid=" becomes "sellerNumId=").
+    bool renamed_markers = false;
 
     Item* find_item(std::string_view id);
     const Item* find_item(std::string_view id) const;
@@ -137,6 +150,7 @@ struct Fixture {
 //
 //   page_size = 20
 //   signed_in_only = 1              (lists only with the sign-in's session cookie)
+//   renamed_markers = 1             (two markers renamed, see Fixture)
 //   [item]
 //   id = 100001
 //   market = tmall                  (taobao | tmall)
@@ -146,6 +160,7 @@ struct Fixture {
 //   extra_html = <p>...</p>
 //   raw_title = \xcd/sub\xcd/file   (GBK bytes; \xHH is one byte)
 //   endless = 1
+//   new_per_visit = 3              (new reviews at the top between runs)
 //   review = buyer | date | good | content with \n breaks | 颜色分类:黑色;尺码:XL | follow-up
 //   big_review = 1048576 好      (one review of that many bytes of the text, default "a")
 //   fault = delay where=rate ms=300 after=2 size=0
