@@ -31,7 +31,8 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 after a harvest (also one stopped with Ctrl-C), 1 when the\n"
     "shop's pages could not be read, 2 when the shop address or the output file\n"
-    "allowed no harvest, 64 for bad arguments.\n";
+    "allowed no harvest, 4 when the browser engine cannot run here (--shop; the\n"
+    "message says why and what to do), 64 for bad arguments.\n";
 
 enum class Mode { none, help, keyword, shop };
 

@@ -1,8 +1,10 @@
 // The window program: creates the objects that live for the whole run, opens
 // the settings file, shows the main window and runs the event loop.
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -14,7 +16,7 @@
 #include "text/gbk.h"
 #include "window/pending_events.h"
 #include "text/regex_object.h"
-#include "ui/browser_pane.h"
+#include "ui/browser_engine.h"
 #include "ui/cookie_bridge.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
@@ -28,6 +30,24 @@
 #include "web/web_access.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Prints one line on standard output when the window first paints, for the
+// start-up benchmark that runs this program (asked for by QUILLMERE_REPORT_FIRST_PAINT).
+class FirstPaintLine : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            std::fputs("quillmere: first paint\n", stdout);
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Answered before Qt starts, so it works without a display.
@@ -58,7 +78,8 @@ int main(int argc, char** argv) {
 
     const qm::NetworkSettings network = qm::read_network_settings(settings);
     web.set_default_proxy(network.proxy);
-    qm::use_proxy_for_browser_panes(network.proxy);
+    // Loaded only when a window with a browser pane first needs one.
+    qm::BrowserEngine engine(network.proxy, &messages);
     qm::share_cookies_with_browser_panes(web);
     qm::keep_shared_cookies_in(cookie_path);
 
@@ -66,10 +87,13 @@ int main(int argc, char** argv) {
     qm::CollectionRun run({window.access(), messages, web, regex, network.request_interval_ms});
     window.set_collection_run(&run);
     window.set_web_access(web);
+    window.set_browser_engine(engine);
     // A check of the marketplace during a run or a harvest waits for the user there.
-    auto* verification = new qm::VerificationWindow(&window);
+    auto* verification = new qm::VerificationWindow(engine, &window);
     run.set_verification_prompt(verification);
     window.set_verification_prompt(verification);
+    FirstPaintLine first_paint;
+    if (qEnvironmentVariableIsSet("QUILLMERE_REPORT_FIRST_PAINT")) window.installEventFilter(&first_paint);
     window.show();
     if (damaged_cookies > 0)
         messages.show_message(qm::damaged_cookie_file_message(cookie_path, damaged_cookies),

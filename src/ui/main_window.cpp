@@ -245,7 +245,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // One shop window: a second press brings the open one to the front.
 void MainWindow::open_shop_window() {
-    if (!shop_window_) shop_window_ = new ShopWindow(settings_, messages_, desktop_, this);
+    if (!engine_) return;
+    if (!shop_window_) shop_window_ = new ShopWindow(settings_, messages_, desktop_, *engine_, this);
     shop_window_->show();
     shop_window_->raise();
     shop_window_->activateWindow();
@@ -294,10 +295,10 @@ void MainWindow::show_template_reference() {
 
 // One sign-in window: a second press brings the open one to the front.
 void MainWindow::open_sign_in_window() {
-    if (!web_) return;
+    if (!web_ || !engine_) return;
     if (!sign_in_window_)
-        sign_in_window_ = sign_in_address_.isEmpty() ? new SignInWindow(*web_, this)
-                                                     : new SignInWindow(*web_, this, sign_in_address_);
+        sign_in_window_ = sign_in_address_.isEmpty() ? new SignInWindow(*web_, *engine_, this)
+                                                     : new SignInWindow(*web_, *engine_, this, sign_in_address_);
     sign_in_window_->show();
     sign_in_window_->raise();
     sign_in_window_->activateWindow();
@@ -312,9 +313,9 @@ void MainWindow::show_sign_in_status() {
 
 // One keyword window at most: a second press brings the open one to the front.
 void MainWindow::open_keyword_window() {
-    if (!web_) return;
+    if (!web_ || !engine_) return;
     if (!keyword_window_) {
-        keyword_window_ = new KeywordWindow(settings_, messages_, desktop_, *web_, this);
+        keyword_window_ = new KeywordWindow(settings_, messages_, desktop_, *web_, *engine_, this);
         keyword_window_->set_verification_prompt(verification_);
     }
     keyword_window_->show();

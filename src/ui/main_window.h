@@ -6,6 +6,7 @@
 
 namespace qm {
 
+class BrowserEngine;
 class CollectionRun;
 class Desktop;
 class KeywordWindow;
@@ -35,6 +36,8 @@ public:
         web_ = &web;
         show_sign_in_status();
     }
+    // The engine of the windows with a browser pane; set before they open.
+    void set_browser_engine(BrowserEngine& engine) { engine_ = &engine; }
     // Where a harvest started here lets the user pass the marketplace's check.
     void set_verification_prompt(VerificationPrompt* prompt) { verification_ = prompt; }
     // The keyword window once it was opened, else null.
@@ -82,6 +85,7 @@ private:
     WebAccess* web_ = nullptr;
     KeywordWindow* keyword_window_ = nullptr;
     VerificationPrompt* verification_ = nullptr;
+    BrowserEngine* engine_ = nullptr;
     ShopWindow* shop_window_ = nullptr;
     SignInWindow* sign_in_window_ = nullptr;
     QString sign_in_address_;

@@ -21,13 +21,9 @@ constexpr int kClientHeight = 640;
 constexpr int kPaneTop = 40;
 constexpr int kMargin = 8;
 
-QRect pane_place(int width, int height) {
-    return {kMargin, kPaneTop, width - 2 * kMargin, height - kPaneTop - kMargin};
-}
-
 }  // namespace
 
-SignInWindow::SignInWindow(WebAccess& web, QWidget* owner, QString address)
+SignInWindow::SignInWindow(WebAccess& web, BrowserEngine& engine, QWidget* owner, QString address)
     : QWidget(owner, Qt::Window), web_(web), address_(std::move(address)), access_(*this) {
     setObjectName(u"登录窗口"_s);
     resize(kClientWidth, kClientHeight);
@@ -41,7 +37,7 @@ SignInWindow::SignInWindow(WebAccess& web, QWidget* owner, QString address)
     sign_out->setObjectName(u"按钮退出登录"_s);
     sign_out->setGeometry(kClientWidth - kMargin - 120, 8, 120, 24);
     // Only the start page that this window asks for: not the harvesting one.
-    pane_ = create_browser_pane(*this, pane_place(kClientWidth, kClientHeight), {}, false);
+    pane_ = create_browser_pane(engine, *this, kPaneTop, {}, false);
     apply_form(*this, access_, sign_in_window_form());
 
     connect(sign_out, &QPushButton::clicked, this, [] { sign_out_of_marketplace(); });
@@ -65,7 +61,6 @@ void SignInWindow::showEvent(QShowEvent* event) {
 
 void SignInWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (auto* pane = pane_ ? pane_->widget() : nullptr) pane->setGeometry(pane_place(width(), height()));
     if (auto* button = findChild<QPushButton*>(u"按钮退出登录"_s))
         button->move(width() - kMargin - button->width(), button->y());
 }

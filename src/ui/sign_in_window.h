@@ -9,6 +9,7 @@
 
 namespace qm {
 
+class BrowserEngine;
 class BrowserPane;
 class WebAccess;
 
@@ -24,7 +25,8 @@ inline constexpr char kSignInAddress[] = "https://login.taobao.com/member/login.
 class SignInWindow : public QWidget {
     Q_OBJECT
 public:
-    SignInWindow(WebAccess& web, QWidget* owner, QString address = QString::fromUtf8(kSignInAddress));
+    SignInWindow(WebAccess& web, BrowserEngine& engine, QWidget* owner,
+                 QString address = QString::fromUtf8(kSignInAddress));
     ~SignInWindow() override;
 
     WindowAccess& access() { return access_; }

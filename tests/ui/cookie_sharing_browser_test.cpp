@@ -20,6 +20,7 @@ class CookieSharingBrowserTest : public QObject {
     std::unique_ptr<qm::sim::MarketSim> sim;
     qm::WebAccess web;
     QWidget host;
+    std::unique_ptr<qm::BrowserEngine> engine;
     std::unique_ptr<qm::BrowserPane> pane;
 
     bool web_has(const std::string& name) {
@@ -42,10 +43,10 @@ private slots:
         QVERIFY(sim->start());
         web.set_default_proxy(sim->proxy());
         // Before the first pane: the engine reads both once.
-        qm::use_proxy_for_browser_panes(sim->proxy());
+        engine = std::make_unique<qm::BrowserEngine>(sim->proxy());
         qm::share_cookies_with_browser_panes(web);
         host.resize(800, 600);
-        pane = qm::create_browser_pane(host, QRect(0, 0, 800, 600), {}, false);
+        pane = qm::create_browser_pane(*engine, host, 0, {}, false);
         QVERIFY(pane->has_browser());
         host.show();
     }

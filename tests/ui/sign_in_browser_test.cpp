@@ -71,10 +71,9 @@ private slots:
         qm::install_qt_pending_events_hook();
         sim = std::make_unique<qm::sim::MarketSim>(marketplace());
         QVERIFY(sim->start());
-        h = std::make_unique<WindowHarness>(dir.path());
+        h = std::make_unique<WindowHarness>(dir.path(), sim->proxy());
         h->web().set_default_proxy(sim->proxy());
-        // Before the first pane: the engine reads both once.
-        qm::use_proxy_for_browser_panes(sim->proxy());
+        // Before the first pane: the engine reads it once.
         qm::share_cookies_with_browser_panes(h->web());
         qm::keep_shared_cookies_in(cookie_path().toStdString());
         h->window().set_sign_in_address(QStringLiteral("http://login.taobao.com/member/login.jhtml"));

@@ -65,6 +65,7 @@ class VerificationBrowserTest : public QObject {
     qm::RegexInstances regex;
     qm::ControlStore window;
     qm::RecordingMessageBoxes messages;
+    std::unique_ptr<qm::BrowserEngine> engine;
     std::unique_ptr<QWidget> owner;
     qm::VerificationWindow* verification = nullptr;
     std::unique_ptr<qm::CollectionRun> run;
@@ -115,10 +116,10 @@ private slots:
         sim = std::make_unique<qm::sim::MarketSim>(checked_item());
         QVERIFY(sim->start());
         web.set_default_proxy(sim->proxy());
-        qm::use_proxy_for_browser_panes(sim->proxy());
+        engine = std::make_unique<qm::BrowserEngine>(sim->proxy(), &messages);
         qm::share_cookies_with_browser_panes(web);
         owner = std::make_unique<QWidget>();
-        verification = new qm::VerificationWindow(owner.get());
+        verification = new qm::VerificationWindow(*engine, owner.get());
         run = std::make_unique<qm::CollectionRun>(qm::CollectEnvironment{window, messages, web, regex, 0});
         run->set_verification_prompt(verification);
 

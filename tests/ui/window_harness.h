@@ -17,6 +17,7 @@
 #include "settings/settings_file.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
+#include "ui/browser_engine.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
 #include "ui/text_dialog.h"
@@ -24,7 +25,13 @@
 
 class WindowHarness {
 public:
-    explicit WindowHarness(const QString& dir) : dir_(dir) { open_window(); }
+    // The windows' panes go through `pane_proxy`; by default a closed port keeps them offline.
+    // `engine_check` says what keeps the engine from starting (the system's check by default).
+    explicit WindowHarness(const QString& dir, std::string pane_proxy = "127.0.0.1:9",
+                           qm::BrowserEngine::Check engine_check = qm::browser_engine_problem)
+        : dir_(dir), engine_(std::move(pane_proxy), &messages_, std::move(engine_check)) {
+        open_window();
+    }
 
     // A new window on the same settings file, as after a restart.
     void open_window() {
@@ -37,6 +44,7 @@ public:
             qm::CollectEnvironment{window_->access(), messages_, web_, regex_, 0});
         window_->set_collection_run(run_.get());
         window_->set_web_access(web_);
+        window_->set_browser_engine(engine_);
     }
 
     // Shows the window and waits for its first activation (which loads).
@@ -66,6 +74,7 @@ public:
     qm::RecordingMessageBoxes& messages() { return messages_; }
     FakeDesktop& desktop() { return desktop_; }
     qm::WebAccess& web() { return web_; }
+    qm::BrowserEngine& engine() { return engine_; }
     qm::CollectionRun& run() { return *run_; }
 
 private:
@@ -75,6 +84,7 @@ private:
     qm::TextDialogArgs dialog_args_;
     qm::WebAccess web_;
     qm::RegexInstances regex_;
+    qm::BrowserEngine engine_;
     std::unique_ptr<qm::SettingsFile> settings_;
     std::unique_ptr<qm::MainWindow> window_;
     std::unique_ptr<qm::CollectionRun> run_;
