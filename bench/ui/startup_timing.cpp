@@ -99,7 +99,9 @@ Start one_start(const QString& program, const QString& home) {
     clock.start();
     process.start(program, {});
     if (!process.waitForStarted(5000)) return start;
-    while (!process.canReadLine() && process.state() == QProcess::Running) process.waitForReadyRead(100);
+    // A program that does not print the line (an older build) is measured for its memory only.
+    while (!process.canReadLine() && process.state() == QProcess::Running && clock.elapsed() < 3000)
+        process.waitForReadyRead(10);
     if (process.canReadLine()) start.paint_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     while (clock.elapsed() < 3000 && process.state() == QProcess::Running) process.waitForFinished(50);
     if (process.state() == QProcess::Running) {
@@ -210,16 +212,17 @@ int main(int argc, char** argv) {
     std::vector<int> engines;
     for (int i = 0; i < runs; ++i) {
         const Start start = one_start(program, home.path());
-        if (start.paint_ms < 0 || start.pss_mib < 0) {
-            std::printf("%s did not paint or did not stay up\n", qPrintable(program));
+        if (start.pss_mib < 0) {
+            std::printf("%s did not stay up\n", qPrintable(program));
             return 1;
         }
-        paints.push_back(start.paint_ms);
+        if (start.paint_ms >= 0) paints.push_back(start.paint_ms);
         pss.push_back(start.pss_mib);
         engines.push_back(start.engine_processes);
     }
     std::printf("program: %s\n", qPrintable(program));
-    print_spread("process start to first paint", paints, "ms");
+    if (!paints.empty()) print_spread("process start to first paint", paints, "ms");
+    else std::printf("process start to first paint: not reported by this program\n");
     print_spread("process tree PSS 3 s after start", pss, "MiB");
     print_spread("browser-engine processes 3 s after start", engines, "");
 
