@@ -1,16 +1,12 @@
 #include "collect/file_system.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "collect/collect_settings.h"
+#include "files/replace_file.h"
 #include "text/gbk.h"
 
 namespace qm {
@@ -41,58 +37,10 @@ bool create_parent_directories(std::string_view gbk_path) {
     return true;
 }
 
-namespace {
-
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// The mode the file gets: that of the file it replaces, otherwise what a
-// newly created file would get.
-mode_t mode_for(const std::string& native_path) {
-    struct stat old {};
-    if (::stat(native_path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-}  // namespace
-
 bool write_bytes(std::string_view gbk_path, std::string_view bytes, std::string* error) {
-    const std::filesystem::path path = to_fs_path(gbk_path);
-    const std::string native = path.string();
-    // A short name of its own: the final name may already be as long as a
-    // name can be.
-    std::string temp = (path.parent_path() / ".quillmere-XXXXXX").string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        if (error) *error = utf8_to_gbk(std::strerror(errno));
-        return false;
-    }
-    bool ok = ::fchmod(fd, mode_for(native)) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
-    int cause = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        cause = errno;
-    }
-    if (ok && ::rename(temp.c_str(), native.c_str()) != 0) {
-        ok = false;
-        cause = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        if (error) *error = utf8_to_gbk(std::strerror(cause));
-    }
-    return ok;
+    WriteResult written = replace_file(to_fs_path(gbk_path), bytes);
+    if (!written.ok && error) *error = std::move(written.reason);
+    return written.ok;
 }
 
 std::optional<std::string> read_bytes(std::string_view gbk_path) {

@@ -16,11 +16,8 @@ bool path_exists(std::string_view gbk_path);
 // the last separator is the file name and is never created).
 bool create_parent_directories(std::string_view gbk_path);
 
-// Writes the bytes, creating or replacing the file. A replaced file is
-// replaced whole: the bytes go to a new file beside it that is then renamed
-// over it, so a failed write (a full disk) leaves the earlier file as it was
-// and nothing half-written behind. On failure `error`, when given, gets the
-// system's text for the cause (GBK).
+// Writes the bytes, creating or replacing the file whole (replace_file). On
+// failure `error`, when given, gets the system's text for the cause (GBK).
 bool write_bytes(std::string_view gbk_path, std::string_view bytes, std::string* error = nullptr);
 
 // The whole file, or nothing when it cannot be opened.

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "files/replace_file.h"
 #include "settings/ini_file.h"
 #include "window/window_access.h"
 #include "text/gbk.h"
@@ -99,63 +100,6 @@ bool same_file(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Temporary files are the file's name, this mark and six characters; the
-// next save removes those a killed save left behind.
-constexpr std::string_view temp_mark = ".tmp-";
-
-// Writes the whole file beside the old one and renames it over it, so a
-// failure at any point leaves the old file as it was. Sets errno on failure.
-bool replace_file(const std::string& native_path, std::string_view contents, std::optional<mode_t> mode) {
-    std::string temp = native_path + std::string(temp_mark) + "XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    if (!mode) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, *mode) == 0 && write_all(fd, contents) && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temp.c_str(), native_path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        errno = error;
-    }
-    return ok;
-}
-
-void remove_stale_temps(const std::string& native_path) {
-    const std::filesystem::path path(native_path);
-    const std::string prefix = path.filename().string() + std::string(temp_mark);
-    std::error_code ec;
-    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-            ::unlink(it->path().c_str());
-    }
-}
-
 // An exclusive lock on a file beside the settings file, held for one
 // read-modify-write. The lock file is removed while still held; a process
 // that was waiting on it finds it gone and locks a new one, so two never hold
@@ -200,8 +144,7 @@ private:
     int error_ = 0;
 };
 
-// The system's own words for an error, in GBK.
-std::string error_text(int error) { return utf8_to_gbk(std::strerror(error)); }
+std::string error_text(int error) { return system_error_text(error); }
 
 // The file a write goes to: the target of a symbolic link, so that the
 // rename does not replace the link itself.
@@ -298,24 +241,21 @@ bool SettingsFile::write_raw(std::string_view key, std::string_view value) {
 
     FileLock lock(target + ".lock");
     if (!lock.held()) return fail(error_text(lock.error()));
-    remove_stale_temps(target);
     // Read again under the lock: another program may have saved since.
     FileRead current = read_whole_file(target);
     // An existing file that cannot be read must not be replaced by one holding only this key.
     if (current.status == ReadStatus::failed) return fail(error_text(current.error));
-    std::optional<mode_t> mode;
     if (current.status == ReadStatus::ok) {
-        mode = current.identity.st_mode & 07777;
         // The user made it read-only. The superuser may write anyway, so the
         // mode bits are asked as well as the system.
-        if ((*mode & 0222) == 0) return fail("文件为只读"_gbk);
+        if ((current.identity.st_mode & 0222) == 0) return fail("文件为只读"_gbk);
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             return fail(errno == EACCES ? "文件为只读"_gbk : error_text(errno));
     }
     std::optional<std::string> updated =
         ini_set_value(current.text, skip_leading_blanks(section_), skip_leading_blanks(key), value);
     if (!updated) return fail("这个键无法写入配置文件"_gbk);
-    if (!replace_file(target, *updated, mode)) return fail(error_text(errno));
+    if (WriteResult written = replace_file(target, *updated); !written.ok) return fail(std::move(written.reason));
 
     // What was written is what the next read would parse.
     struct stat written;
