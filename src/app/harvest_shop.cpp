@@ -27,6 +27,7 @@
 #include "ui/qt_pending_events.h"
 #include "ui/qt_text.h"
 #include "web/cookie_jar.h"
+#include "web/shared_cookies.h"
 #include "web/web_access.h"
 #include "window/control_store.h"
 #include "window/message_box.h"
@@ -94,9 +95,6 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(keep_only_errors);
     prepare_for_browser_panes();
-    // Made before the application: the cookie bridge, a child of it, uses
-    // this store until the application is gone.
-    WebAccess cookies;
     QApplication app(argc, argv);
 
     SettingsFile settings;
@@ -119,9 +117,10 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     QWidget host;
     host.resize(1024, 768);
     // The window program's sign-in, kept in the cookie file, goes with the pane.
-    const std::filesystem::path cookie_file = cookie_file_beside(settings_file);
-    console::load_sign_in(cookies, cookie_file);
-    share_cookies_with_browser_panes(cookies);
+    WebAccess web;
+    SharedCookies cookies(web, cookie_file_beside(settings_file));
+    console::load_sign_in(cookies);
+    share_cookies_with_engine(cookies, engine);
     const std::unique_ptr<BrowserPane> pane = create_browser_pane(engine, host, 0, {}, false);
     host.show();
 
@@ -146,7 +145,7 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     harvest.click_start();
     window.set_live(false);
     set_pending_events_hook({});
-    save_cookie_file(cookies, cookie_file, std::time(nullptr));
+    console::save_sign_in(cookies);
     return exit_status(harvest.last_end());
 }
 

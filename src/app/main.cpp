@@ -27,6 +27,7 @@
 #include "ui/verification_window.h"
 #include "ui/window_font.h"
 #include "web/cookie_jar.h"
+#include "web/shared_cookies.h"
 #include "web/web_access.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -53,9 +54,6 @@ int main(int argc, char** argv) {
     // Answered before Qt starts, so it works without a display.
     if (qm::answer_version(argc, argv, "quillmere")) return 0;
     qm::prepare_for_browser_panes();
-    // Made before the application: the cookie bridge, a child of it, uses
-    // this store until the application is gone.
-    qm::WebAccess web;
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"quillmere"_s);
     QApplication::setApplicationVersion(QString::fromUtf8(qm::program_version));
@@ -68,25 +66,28 @@ int main(int argc, char** argv) {
     qm::SettingsFile settings;
     const std::filesystem::path settings_path = qm::program_settings_file();
     settings.open(qm::utf8_to_gbk(settings_path.string()));
-    // The marketplace sign-in of earlier runs; the store goes back to the file at exit.
-    const std::filesystem::path cookie_path = qm::cookie_file_beside(settings_path);
-    const int damaged_cookies = qm::load_cookie_file(web, cookie_path, std::time(nullptr));
     qm::RegexInstances regex;
     qm::TextDialogArgs dialog_args;
     qm::QtMessageBoxes messages;
     qm::QtDesktop desktop;
 
     const qm::NetworkSettings network = qm::read_network_settings(settings);
+    qm::WebAccess web;
     web.set_default_proxy(network.proxy);
+    // The marketplace sign-in of earlier runs, and the one owner of the
+    // cookies from now on: the file follows the stores a second after they change.
+    qm::SharedCookies cookies(web, qm::cookie_file_beside(settings_path));
+    const std::string cookies_said = cookies.load(std::time(nullptr));
+    qm::save_cookies_after_changes(cookies, messages, app);
     // Loaded only when a window with a browser pane first needs one.
     qm::BrowserEngine engine(network.proxy, &messages);
-    qm::share_cookies_with_browser_panes(web);
-    qm::keep_shared_cookies_in(cookie_path);
+    qm::share_cookies_with_engine(cookies, engine);
 
     qm::MainWindow window(settings, messages, desktop, dialog_args);
     qm::CollectionRun run({window.access(), messages, web, regex, network.request_interval_ms});
     window.set_collection_run(&run);
     window.set_web_access(web);
+    window.set_shared_cookies(cookies);
     window.set_browser_engine(engine);
     // A check of the marketplace during a run or a harvest waits for the user there.
     auto* verification = new qm::VerificationWindow(engine, &window);
@@ -95,11 +96,11 @@ int main(int argc, char** argv) {
     FirstPaintLine first_paint;
     if (qEnvironmentVariableIsSet("QUILLMERE_REPORT_FIRST_PAINT")) window.installEventFilter(&first_paint);
     window.show();
-    if (damaged_cookies > 0)
-        messages.show_message(qm::damaged_cookie_file_message(cookie_path, damaged_cookies),
-                              qm::utf8_to_gbk("信息："));
+    if (!cookies_said.empty()) messages.show_message(cookies_said, qm::utf8_to_gbk("信息："));
     const int status = app.exec();
-    qm::save_cookie_file(web, cookie_path, std::time(nullptr));
+    // What changed in the last second; the windows are gone, so a failure goes to the terminal.
+    if (const qm::CookieSaveResult saved = cookies.save(std::time(nullptr)); !saved.ok)
+        std::fprintf(stderr, "%s\n", qm::gbk_to_utf8(saved.message).c_str());
     qm::set_pending_events_hook({});
     return status;
 }

@@ -11,7 +11,6 @@
 #include <QLibraryInfo>
 
 #include "ui/browser_view.h"
-#include "ui/cookie_bridge.h"
 #include "ui/qt_text.h"
 #include "window/message_box.h"
 
@@ -146,11 +145,7 @@ bool BrowserEngine::load() {
         if (auto store = reinterpret_cast<BrowserCookieStore>(module->library.resolve(kBrowserCookieStore)))
             module->cookies = store(QString::fromStdString(proxy_));
         module_ = std::move(module);
-        if (module_->cookies) {
-            // The engine's cookie store joins the program's own.
-            bridge_browser_cookies(*module_->cookies);
-            if (loaded_listener_) loaded_listener_(*module_->cookies);
-        }
+        if (module_->cookies && loaded_listener_) loaded_listener_(*module_->cookies);
         return true;
     }
     problem_ = missing_module_reason(error);

@@ -16,9 +16,9 @@
 #include "settings/settings_file.h"
 #include "settings/sign_in_window_settings.h"
 #include "text/gbk.h"
+#include "web/shared_cookies.h"
 #include "web/web_access.h"
 #include "ui/accessible_names.h"
-#include "ui/cookie_bridge.h"
 #include "ui/desktop.h"
 #include "ui/form_widgets.h"
 #include "ui/help_texts.h"
@@ -152,7 +152,6 @@ void MainWindow::build_toolbar() {
     connect(sign_in, &PictureBox::pressed, this, &MainWindow::open_sign_in_window);
     connect(sign_in_link, &LinkLabel::pressed, this, &MainWindow::open_sign_in_window);
     add_label(this, u"标签登录状态"_s, 568, 70, 96, 20)->setAlignment(Qt::AlignCenter);
-    connect(&shared_cookies_signal(), &SharedCookiesSignal::changed, this, &MainWindow::show_sign_in_status);
 
     auto* line = place(new QFrame(this), u"标签10"_s, 0, 91, kClientWidth, 2);
     line->setFrameShape(QFrame::HLine);
@@ -295,18 +294,30 @@ void MainWindow::show_template_reference() {
 
 // One sign-in window: a second press brings the open one to the front.
 void MainWindow::open_sign_in_window() {
-    if (!web_ || !engine_) return;
+    if (!cookies_ || !engine_) return;
     if (!sign_in_window_)
-        sign_in_window_ = sign_in_address_.isEmpty() ? new SignInWindow(*web_, *engine_, this)
-                                                     : new SignInWindow(*web_, *engine_, this, sign_in_address_);
+        sign_in_window_ = sign_in_address_.isEmpty()
+                              ? new SignInWindow(*cookies_, *engine_, messages_, this)
+                              : new SignInWindow(*cookies_, *engine_, messages_, this, sign_in_address_);
     sign_in_window_->show();
     sign_in_window_->raise();
     sign_in_window_->activateWindow();
 }
 
+MainWindow::~MainWindow() {
+    if (cookies_) cookies_->remove_listener(cookies_listener_);
+}
+
+void MainWindow::set_shared_cookies(SharedCookies& cookies) {
+    if (cookies_) cookies_->remove_listener(cookies_listener_);
+    cookies_ = &cookies;
+    cookies_listener_ = cookies.add_listener([this] { show_sign_in_status(); });
+    show_sign_in_status();
+}
+
 void MainWindow::show_sign_in_status() {
     auto* status = findChild<QLabel*>(u"标签登录状态"_s);
-    const QString text = web_ ? from_gbk(sign_in_status(web_->cookies())) : QString();
+    const QString text = cookies_ ? from_gbk(sign_in_status(cookies_->cookies())) : QString();
     status->setText(text);
     status->setToolTip(text);
 }

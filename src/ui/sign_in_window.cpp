@@ -3,12 +3,15 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <ctime>
+
 #include "settings/sign_in_window_settings.h"
 #include "ui/browser_pane.h"
-#include "ui/cookie_bridge.h"
 #include "ui/form_widgets.h"
 #include "ui/qt_text.h"
-#include "web/web_access.h"
+#include "text/gbk.h"
+#include "web/shared_cookies.h"
+#include "window/message_box.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,8 +26,9 @@ constexpr int kMargin = 8;
 
 }  // namespace
 
-SignInWindow::SignInWindow(WebAccess& web, BrowserEngine& engine, QWidget* owner, QString address)
-    : QWidget(owner, Qt::Window), web_(web), address_(std::move(address)), access_(*this) {
+SignInWindow::SignInWindow(SharedCookies& cookies, BrowserEngine& engine, MessageBoxes& messages, QWidget* owner,
+                           QString address)
+    : QWidget(owner, Qt::Window), cookies_(cookies), messages_(messages), address_(std::move(address)), access_(*this) {
     setObjectName(u"登录窗口"_s);
     resize(kClientWidth, kClientHeight);
     setMinimumSize(480, 240);
@@ -40,15 +44,22 @@ SignInWindow::SignInWindow(WebAccess& web, BrowserEngine& engine, QWidget* owner
     pane_ = create_browser_pane(engine, *this, kPaneTop, {}, false);
     apply_form(*this, access_, sign_in_window_form());
 
-    connect(sign_out, &QPushButton::clicked, this, [] { sign_out_of_marketplace(); });
-    connect(&shared_cookies_signal(), &SharedCookiesSignal::changed, this, &SignInWindow::show_status);
+    connect(sign_out, &QPushButton::clicked, this, &SignInWindow::sign_out);
+    listener_ = cookies_.add_listener([this] { show_status(); });
     show_status();
 }
 
-SignInWindow::~SignInWindow() = default;
+SignInWindow::~SignInWindow() { cookies_.remove_listener(listener_); }
 
 void SignInWindow::show_status() {
-    findChild<QLabel*>(u"标签状态"_s)->setText(from_gbk(sign_in_status(web_.cookies())));
+    findChild<QLabel*>(u"标签状态"_s)->setText(from_gbk(sign_in_status(cookies_.cookies())));
+}
+
+// A sign-out that could not be written to the file is not done: the next
+// start would be signed in again. Say so.
+void SignInWindow::sign_out() {
+    const CookieSaveResult saved = cookies_.sign_out(std::time(nullptr));
+    if (!saved.ok) messages_.show_message(saved.message, "信息："_gbk, MessageIcon::warning);
 }
 
 // The sign-in page the first time the window shows; later it stays where the user left it.

@@ -11,7 +11,8 @@ namespace qm {
 
 class BrowserEngine;
 class BrowserPane;
-class WebAccess;
+class MessageBoxes;
+class SharedCookies;
 
 // The marketplace's sign-in page; a program's tests reach the simulated one
 // over plain HTTP.
@@ -25,7 +26,7 @@ inline constexpr char kSignInAddress[] = "https://login.taobao.com/member/login.
 class SignInWindow : public QWidget {
     Q_OBJECT
 public:
-    SignInWindow(WebAccess& web, BrowserEngine& engine, QWidget* owner,
+    SignInWindow(SharedCookies& cookies, BrowserEngine& engine, MessageBoxes& messages, QWidget* owner,
                  QString address = QString::fromUtf8(kSignInAddress));
     ~SignInWindow() override;
 
@@ -38,8 +39,11 @@ protected:
 
 private:
     void show_status();
+    void sign_out();
 
-    WebAccess& web_;
+    SharedCookies& cookies_;
+    MessageBoxes& messages_;
+    int listener_ = -1;
     QString address_;
     QtWindowAccess access_;
     std::unique_ptr<BrowserPane> pane_;

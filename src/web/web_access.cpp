@@ -552,8 +552,12 @@ std::vector<Cookie> WebAccess::cookies() {
     StoreHandle store(impl_->share);
     curl_slist* list = nullptr;
     if (!store.get() || curl_easy_getinfo(store.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK) return out;
-    for (curl_slist* at = list; at; at = at->next)
-        if (auto cookie = parse_cookie_line(at->data)) out.push_back(std::move(*cookie));
+    const std::time_t now = std::time(nullptr);
+    for (curl_slist* at = list; at; at = at->next) {
+        auto cookie = parse_cookie_line(at->data);
+        // A removed cookie may still be listed, expired, until the store next tidies up.
+        if (cookie && (cookie->expires == 0 || cookie->expires > now)) out.push_back(std::move(*cookie));
+    }
     curl_slist_free_all(list);
     return out;
 }
@@ -568,14 +572,16 @@ void WebAccess::add_cookies(const std::vector<Cookie>& cookies) {
 }
 
 void WebAccess::remove_cookies(const std::function<bool(const Cookie&)>& pick) {
-    std::vector<Cookie> kept = cookies();
-    std::erase_if(kept, pick);
-    {
-        StoreHandle store(impl_->share);
-        if (!store.get()) return;
-        curl_easy_setopt(store.get(), CURLOPT_COOKIELIST, "ALL");
+    // Each picked cookie is replaced by an expired one of the same key, which
+    // the store drops: nothing else is taken out, so a cookie a transfer
+    // stores meanwhile stays.
+    StoreHandle store(impl_->share);
+    if (!store.get()) return;
+    for (Cookie cookie : cookies()) {
+        if (!pick(cookie)) continue;
+        cookie.expires = 1;
+        curl_easy_setopt(store.get(), CURLOPT_COOKIELIST, cookie_line(cookie).c_str());
     }
-    add_cookies(kept);
 }
 
 void WebAccess::set_cookies_changed(std::function<void()> listener) { impl_->cookies_changed = std::move(listener); }

@@ -24,6 +24,7 @@
 #include "ui/sign_in_window.h"
 #include "ui/verification_window.h"
 #include "ui/window_font.h"
+#include "web/shared_cookies.h"
 #include "web/web_access.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -54,7 +55,8 @@ private slots:
         qm::VerificationWindow verification(engine, nullptr);
         ask_and_skip(verification, "https://sec.taobao.com/query.htm");
         qm::ShopWindow shop(settings, messages, desktop, engine, nullptr);
-        qm::SignInWindow sign_in(web, engine, nullptr);
+        qm::SharedCookies cookies(web, {});
+        qm::SignInWindow sign_in(cookies, engine, messages, nullptr);
         qm::KeywordWindow keyword(settings, messages, desktop, web, engine, nullptr);
         const struct {
             const char* name;

@@ -24,6 +24,7 @@
 #include "ui/qt_pending_events.h"
 #include "ui/qt_text.h"
 #include "ui/verification_window.h"
+#include "web/shared_cookies.h"
 #include "web/web_access.h"
 #include "window/control_store.h"
 
@@ -65,6 +66,7 @@ class VerificationBrowserTest : public QObject {
     qm::RegexInstances regex;
     qm::ControlStore window;
     qm::RecordingMessageBoxes messages;
+    std::unique_ptr<qm::SharedCookies> cookies;
     std::unique_ptr<qm::BrowserEngine> engine;
     std::unique_ptr<QWidget> owner;
     qm::VerificationWindow* verification = nullptr;
@@ -117,7 +119,8 @@ private slots:
         QVERIFY(sim->start());
         web.set_default_proxy(sim->proxy());
         engine = std::make_unique<qm::BrowserEngine>(sim->proxy(), &messages);
-        qm::share_cookies_with_browser_panes(web);
+        cookies = std::make_unique<qm::SharedCookies>(web, std::filesystem::path());
+        qm::share_cookies_with_engine(*cookies, *engine);
         owner = std::make_unique<QWidget>();
         verification = new qm::VerificationWindow(*engine, owner.get());
         run = std::make_unique<qm::CollectionRun>(qm::CollectEnvironment{window, messages, web, regex, 0});
