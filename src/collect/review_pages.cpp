@@ -12,6 +12,7 @@
 #include "window/pending_events.h"
 #include "text/text_between.h"
 #include "text/text_primitives.h"
+#include "web/market_hosts.h"
 #include "web/web_access.h"
 
 namespace qm {

@@ -4,6 +4,7 @@
 #include "text/gbk.h"
 #include "text/text_between.h"
 #include "text/text_primitives.h"
+#include "web/market_hosts.h"
 #include "web/web_access.h"
 #include "window/verification_prompt.h"
 

@@ -14,6 +14,7 @@
 #include "text/regex_object.h"
 #include "text/text_between.h"
 #include "text/text_primitives.h"
+#include "web/market_hosts.h"
 #include "web/web_access.h"
 #include "window/message_box.h"
 #include "window/pending_events.h"

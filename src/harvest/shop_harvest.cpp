@@ -13,6 +13,7 @@
 #include "text/gbk.h"
 #include "text/text_between.h"
 #include "text/text_primitives.h"
+#include "web/market_hosts.h"
 #include "web/web_access.h"
 #include "window/message_box.h"
 #include "window/pending_events.h"

@@ -9,6 +9,7 @@
 
 #include "files/replace_file.h"
 #include "text/gbk.h"
+#include "web/market_hosts.h"
 #include "web/web_access.h"
 
 namespace qm {

@@ -10,14 +10,27 @@
 
 namespace qm {
 
-// Marketplace hosts. Every address the system builds starts with "http://".
-inline constexpr std::string_view kTaobaoItemHost = "item.taobao.com";
-inline constexpr std::string_view kTmallItemHost = "detail.tmall.com";
-inline constexpr std::string_view kTmallRateHost = "rate.tmall.com";
-inline constexpr std::string_view kTaobaoRateHost = "rate.taobao.com";
-inline constexpr std::string_view kTaobaoSearchHost = "s.taobao.com";
-inline constexpr std::string_view kTaobaoDomain = "taobao.com";
-inline constexpr std::string_view kTmallDomain = "tmall.com";
+// One page request. Texts are GBK byte strings; every field but the address
+// has the default the program's own requests use. (The empty braces keep
+// requests written with designated initializers free of warnings.)
+struct FetchRequest {
+    // An absolute "http://" address, or a host followed by a path.
+    std::string address{};
+    // Empty or "GET" (any letter case): GET; "POST": POST; anything else fails.
+    std::string method{};
+    // "host:port" of an HTTP proxy; blank (ASCII or full-width spaces only)
+    // means the WebAccess's default proxy, or a direct connection.
+    std::string proxy{};
+    // Passed with the connection unless blank.
+    std::string user{};
+    std::string password{};
+    // Header lines, each ending in CR LF, sent ahead of the ones the fetch adds.
+    std::string extra_headers{};
+    // The body of a POST.
+    std::string post_data{};
+    // Seconds; 0 means 30.
+    int time_limit = 0;
+};
 
 // A request already on its way, started by WebAccess::start_fetch and taken
 // by WebAccess::finish_fetch on the thread that started it; it must not
@@ -50,22 +63,19 @@ public:
     WebAccess& operator=(const WebAccess&) = delete;
 
     // The response body (up to its first NUL byte), empty on any failure.
-    // time_limit 0 means 30 seconds, counted from the last window event.
-    std::string fetch_page(std::string_view address, std::string_view method = {},
-                           std::string_view proxy = {}, std::string_view user = {},
-                           std::string_view password = {}, std::string_view extra_headers = {},
-                           std::string_view post_data = {}, int time_limit = 0,
-                           std::string* response_headers = nullptr);
+    // The time limit counts from the last window event. `response_headers`
+    // receives the final response's status line and header lines.
+    std::string fetch_page(const FetchRequest& request, std::string* response_headers = nullptr);
+    // A GET of `address` with every other field at its default.
+    std::string fetch_page(std::string_view address);
 
     // fetch_page in two steps, so the caller can work while the request is
     // on its way. The time limit counts from the start of finish_fetch's wait.
     // Once `stopped` says true (it is asked between window events), the wait
     // lasts at most half a second more and then gives up as at the time limit:
     // the user who stopped a run does not wait out a stalled page.
-    PendingFetch start_fetch(std::string_view address, std::string_view method = {},
-                             std::string_view proxy = {}, std::string_view user = {},
-                             std::string_view password = {}, std::string_view extra_headers = {},
-                             std::string_view post_data = {}, int time_limit = 0);
+    PendingFetch start_fetch(const FetchRequest& request);
+    PendingFetch start_fetch(std::string_view address);
     // The body as fetch_page gives it; empty for a fetch that is not active.
     std::string finish_fetch(PendingFetch& fetch, std::string* response_headers = nullptr,
                              const std::function<bool()>& stopped = {});

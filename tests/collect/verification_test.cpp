@@ -22,7 +22,7 @@ public:
     explicit ScriptedPrompt(WebAccess& web) : web_(web) {}
 
     std::function<Choice(int ask)> answer = [this](int) {
-        web_.fetch_page("http://sec.taobao.com/query.htm", "POST", "", "", "", "", "pass=1");
+        web_.fetch_page({.address = "http://sec.taobao.com/query.htm", .method = "POST", .post_data = "pass=1"});
         return Choice::retry;
     };
 

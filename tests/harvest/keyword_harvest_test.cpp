@@ -287,7 +287,7 @@ TEST(KeywordHarvest, APassedCheckLetsTheHarvestGoOnFromTheRefusedPage) {
             caption = h.text(kc::harvest_button());
             WebAccess web;  // the pane's side of the shared store, here by hand
             web.set_default_proxy(h.sim().proxy());
-            web.fetch_page("http://sec.taobao.com/query.htm", "POST", "", "", "", "", "pass=1");
+            web.fetch_page({.address = "http://sec.taobao.com/query.htm", .method = "POST", .post_data = "pass=1"});
             h.web().add_cookies(web.cookies());
             return ++asks > 3 ? Choice::skip : Choice::retry;
         }

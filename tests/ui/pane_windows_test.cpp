@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -102,6 +103,21 @@ private slots:
         std::tie(line, address) = ask_and_skip(window, "https://login.tmall.com/check");
         QCOMPARE(address, u"https://login.tmall.com/check"_s);
         QCOMPARE(line, u"请在下方完成验证，然后点“继续”。"_s);
+    }
+
+    // A sign-out that cannot be written to the cookie file is not done
+    // silently: the next start would be signed in again.
+    void a_sign_out_that_could_not_be_saved_says_so() {
+        const std::filesystem::path file = (QDir(dir.path()).filePath(u"cookies"_s)).toStdString();
+        std::filesystem::create_directories(file / "x");  // a folder in the file's place
+        qm::SharedCookies cookies(web, file);
+        qm::SignInWindow window(cookies, engine, messages, nullptr);
+        messages.clear();
+        window.findChild<QPushButton*>(u"按钮退出登录"_s)->click();
+        QCOMPARE(messages.messages().size(), 1u);
+        const QString said = qm::from_gbk(messages.messages()[0].text);
+        QVERIFY2(said.contains(u"登录信息没有保存"_s) && said.contains(QString::fromStdString(file.string())),
+                 qPrintable(said));
     }
 };
 

@@ -77,7 +77,7 @@ TEST_F(SimPages, ItemPagesCarryTitleSellerAndTheTmallForward) {
 
     std::string headers;
     const std::string missing =
-        web.fetch_page("http://item.taobao.com/item.htm?id=99999", "", "", "", "", "", "", 0, &headers);
+        web.fetch_page({.address = "http://item.taobao.com/item.htm?id=99999"}, &headers);
     EXPECT_EQ(headers.substr(0, 12), "HTTP/1.1 404");
     EXPECT_EQ(text_between(missing, "userid", ";"), "");
 }

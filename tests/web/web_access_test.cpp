@@ -113,8 +113,8 @@ TEST_F(FetchTest, SendsTheFixedHeadersAndReturnsTheGbkPage) {
 }
 
 TEST_F(FetchTest, ALowerCaseRefererInTheExtraHeadersReplacesTheAddedOne) {
-    web.fetch_page("http://item.taobao.com/item.htm?id=200002", "", "", "", "",
-                   "referer: http://s.taobao.com/\r\nX-Extra: 1\r\n");
+    web.fetch_page({.address = "http://item.taobao.com/item.htm?id=200002",
+                    .extra_headers = "referer: http://s.taobao.com/\r\nX-Extra: 1\r\n"});
     const sim::LoggedRequest r = only_request();
     EXPECT_EQ(r.header_count("Referer"), 1);
     EXPECT_EQ(r.header("Referer"), "http://s.taobao.com/");
@@ -124,7 +124,7 @@ TEST_F(FetchTest, ALowerCaseRefererInTheExtraHeadersReplacesTheAddedOne) {
 }
 
 TEST_F(FetchTest, PostSendsItsSevenBytesWithTypeAndLength) {
-    web.fetch_page("http://rate.taobao.com/post.htm", "post", "", "", "", "", "a=1&b=2");
+    web.fetch_page({.address = "http://rate.taobao.com/post.htm", .method = "post", .post_data = "a=1&b=2"});
     const sim::LoggedRequest r = only_request();
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.body, "a=1&b=2");
@@ -145,17 +145,16 @@ TEST_F(FetchTest, PostSendsItsSevenBytesWithTypeAndLength) {
 TEST_F(FetchTest, AnyOtherMethodSendsNothing) {
     std::string headers = "stale";
     for (const char* method : {"PUT", "DELETE", "get "})
-        EXPECT_EQ(web.fetch_page("http://item.taobao.com/item.htm?id=200002", method, "", "", "", "", "", 0,
-                                 &headers),
+        EXPECT_EQ(web.fetch_page({.address = "http://item.taobao.com/item.htm?id=200002", .method = method}, &headers),
                   "");
     EXPECT_EQ(headers, "");
     EXPECT_EQ(market.request_count(), 0u);
-    EXPECT_NE(web.fetch_page("http://item.taobao.com/item.htm?id=200002", "GeT"), "");
+    EXPECT_NE(web.fetch_page({.address = "http://item.taobao.com/item.htm?id=200002", .method = "GeT"}), "");
 }
 
 TEST_F(FetchTest, CredentialsGoWithTheRequestUnlessBlank) {
-    web.fetch_page("http://item.taobao.com/a", "", "", "user", "pass");
-    web.fetch_page("http://item.taobao.com/b", "", "", " ", "\xA1\xA1");
+    web.fetch_page({.address = "http://item.taobao.com/a", .user = "user", .password = "pass"});
+    web.fetch_page({.address = "http://item.taobao.com/b", .user = " ", .password = "\xA1\xA1"});
     const auto log = market.log();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].header("Authorization"), "Basic dXNlcjpwYXNz");
@@ -167,7 +166,7 @@ TEST_F(FetchTest, ExplicitPortAndQueryGoDirectWhenNoProxyIsSet) {
     const std::string address = "http://127.0.0.1:" + std::to_string(market.port()) +
                                 "/__sim/cookie?name=sid&value=42&attrs=Max-Age=600";
     std::string headers;
-    EXPECT_EQ(web.fetch_page(address, "", "", "", "", "", "", 0, &headers), "cookie set");
+    EXPECT_EQ(web.fetch_page({.address = address}, &headers), "cookie set");
     EXPECT_EQ(headers.substr(0, 15), "HTTP/1.1 200 OK");
     EXPECT_NE(headers.find("Set-Cookie: sid=42"), std::string::npos);
 
@@ -202,8 +201,8 @@ TEST_F(FetchTest, SpacesInTheAddressAreSentEscapedAndOtherBytesUnchanged) {
 
 TEST_F(FetchTest, TheProxyArgumentWinsOverTheDefaultAndBlankMeansDefault) {
     web.set_default_proxy("127.0.0.1:1");  // nothing listens there
-    EXPECT_EQ(web.fetch_page("http://item.taobao.com/item.htm?id=200002", "", " \xA1\xA1 "), "");
-    EXPECT_NE(web.fetch_page("http://item.taobao.com/item.htm?id=200002", "", market.proxy()), "");
+    EXPECT_EQ(web.fetch_page({.address = "http://item.taobao.com/item.htm?id=200002", .proxy = " \xA1\xA1 "}), "");
+    EXPECT_NE(web.fetch_page({.address = "http://item.taobao.com/item.htm?id=200002", .proxy = market.proxy()}), "");
     EXPECT_EQ(market.request_count(), 1u);
 }
 
@@ -211,7 +210,7 @@ TEST_F(FetchTest, ARedirectChainsCookiesReachLaterCallsOfTheirDomain) {
     market.fixture().items[0].faults.push_back({FaultKind::RedirectChain, sim::FaultWhere::ItemPage, "", 0, 0, 3});
     std::string headers;
     const std::string page =
-        web.fetch_page("http://item.taobao.com/item.htm?id=200002", "", "", "", "", "", "", 0, &headers);
+        web.fetch_page({.address = "http://item.taobao.com/item.htm?id=200002"}, &headers);
     EXPECT_NE(page.find(utf8_to_gbk("男士T恤-淘宝网")), std::string::npos);
     EXPECT_EQ(headers.substr(0, 15), "HTTP/1.1 200 OK");  // the final response's block
 
@@ -249,8 +248,7 @@ TEST_F(FetchTest, CookiesOfTheFinalResponseAreAlsoKeptForTheRequestedHost) {
 
 TEST_F(FetchTest, AHeaderBlockOfAnySizeIsReturnedWholeAndItsCookiesKept) {
     std::string headers;
-    web.fetch_page("http://shop1.taobao.com/__sim/cookie?name=big&value=1&pad=4000", "", "", "", "", "", "", 0,
-                   &headers);
+    web.fetch_page({.address = "http://shop1.taobao.com/__sim/cookie?name=big&value=1&pad=4000"}, &headers);
     EXPECT_GT(headers.size(), 4000u);
     EXPECT_NE(headers.find("Set-Cookie: big=1"), std::string::npos);
     EXPECT_EQ(headers.find("\r\n\r\n"), std::string::npos);
@@ -284,7 +282,7 @@ TEST_F(FetchTest, CookiesAreSharedSafelyByConcurrentNestedCalls) {
 TEST_F(FetchTest, ErrorStatusBodiesAreReturnedAndTheBodyEndsAtItsFirstNul) {
     add_fault(FaultKind::ServerError, "/broken");
     std::string headers;
-    EXPECT_NE(web.fetch_page("http://item.taobao.com/broken", "", "", "", "", "", "", 0, &headers)
+    EXPECT_NE(web.fetch_page({.address = "http://item.taobao.com/broken"}, &headers)
                   .find("500 Internal Server Error"),
               std::string::npos);
     EXPECT_EQ(headers.substr(0, 12), "HTTP/1.1 500");
@@ -297,7 +295,7 @@ TEST_F(FetchTest, BrokenTransfersAndHugeBodiesGiveEmptyText) {
     add_fault(FaultKind::Reset, "/reset");
     add_fault(FaultKind::Huge, "/huge");  // 80 MiB
     std::string headers = "stale";
-    EXPECT_EQ(web.fetch_page("http://item.taobao.com/reset", "", "", "", "", "", "", 0, &headers), "");
+    EXPECT_EQ(web.fetch_page({.address = "http://item.taobao.com/reset"}, &headers), "");
     EXPECT_EQ(headers, "");
     EXPECT_EQ(web.fetch_page("http://item.taobao.com/huge"), "");
 }
@@ -306,7 +304,7 @@ TEST_F(FetchTest, AHangingServerGivesEmptyTextAtTheTimeLimit) {
     add_fault(FaultKind::Hang, "/hang");
     FakeEvents events;
     const auto start = Clock::now();
-    EXPECT_EQ(web.fetch_page("http://item.taobao.com/hang", "", "", "", "", "", "", 1), "");
+    EXPECT_EQ(web.fetch_page({.address = "http://item.taobao.com/hang", .time_limit = 1}), "");
     const double took = seconds_since(start);
     EXPECT_GE(took, 1.0);
     EXPECT_LT(took, 1.8);
@@ -320,10 +318,10 @@ TEST_F(FetchTest, WindowEventsRestartTheTimeLimit) {
     // An event every call during the first 0.9 s: the 1 s limit then runs out
     // no earlier than 1.9 s, after the page has come.
     events.on_call = [&] { return seconds_since(start) < 0.9; };
-    EXPECT_NE(web.fetch_page("http://item.taobao.com/slow", "", "", "", "", "", "", 1), "");
+    EXPECT_NE(web.fetch_page({.address = "http://item.taobao.com/slow", .time_limit = 1}), "");
 
     events.on_call = [] { return false; };
-    EXPECT_EQ(web.fetch_page("http://item.taobao.com/slow", "", "", "", "", "", "", 1), "");
+    EXPECT_EQ(web.fetch_page({.address = "http://item.taobao.com/slow", .time_limit = 1}), "");
 }
 
 // Once the caller has been asked to stop, a stalled page is given up within
@@ -365,7 +363,7 @@ TEST_F(FetchTest, AnUnreachableServerReturnsAtOnce) {
     web.set_default_proxy("");
     const auto start = Clock::now();
     std::string headers = "stale";
-    EXPECT_EQ(web.fetch_page("http://127.0.0.1:1/item.htm", "", "", "", "", "", "", 20, &headers), "");
+    EXPECT_EQ(web.fetch_page({.address = "http://127.0.0.1:1/item.htm", .time_limit = 20}, &headers), "");
     EXPECT_EQ(headers, "");
     EXPECT_LT(seconds_since(start), 2.0);
 }
@@ -403,7 +401,7 @@ TEST_F(FetchTest, ADroppedFetchIsCancelledAndTheNextOneStillWorks) {
     PendingFetch replaced = web.start_fetch("http://item.taobao.com/hang");
     replaced = web.start_fetch("http://item.taobao.com/item.htm?id=200002");
     EXPECT_NE(web.finish_fetch(replaced).find("userid=3003;"), std::string::npos);
-    EXPECT_FALSE(web.start_fetch("http://item.taobao.com/", "PUT").active());
+    EXPECT_FALSE(web.start_fetch({.address = "http://item.taobao.com/", .method = "PUT"}).active());
 }
 
 }  // namespace

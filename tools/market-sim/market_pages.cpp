@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "web/web_access.h"
+#include "sim_hosts.h"
 
 namespace qm::sim::pages {
 

@@ -13,9 +13,9 @@
 #include "market_pages.h"
 #include "search_pages.h"
 #include "shop_pages.h"
+#include "sim_hosts.h"
 #include "sign_in_pages.h"
 #include "text/gbk.h"
-#include "web/web_access.h"
 
 namespace qm::sim {
 

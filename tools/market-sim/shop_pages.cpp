@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "market_pages.h"
+#include "sim_hosts.h"
 #include "text/gbk.h"
-#include "web/web_access.h"
 
 namespace qm::sim {
 

@@ -1,0 +1,193 @@
+#include "web/curl_transfer.h"
+
+#include <ctime>
+#include <string_view>
+
+#include "text/text_primitives.h"
+#include "web/cookie_write_back.h"
+
+namespace qm {
+
+namespace {
+
+constexpr std::string_view kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+// A broken or hostile server must not be able to exhaust memory.
+constexpr size_t kMaxBody = size_t(64) << 20;
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    CurlTransfer& call = *static_cast<CurlTransfer*>(user);
+    const size_t n = size * count;
+    if (call.body.size() + n > kMaxBody) {
+        call.too_big = true;
+        return 0;  // aborts the transfer
+    }
+    call.body.append(data, n);
+    return n;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    CurlTransfer& call = *static_cast<CurlTransfer*>(user);
+    const size_t n = size * count;
+    std::string_view line(data, n);
+    // Each response of a redirect chain starts a new block: keep the last.
+    if (line.substr(0, 5) == "HTTP/") call.current_headers.clear();
+    if (line != "\r\n" && line != "\n") call.current_headers.append(line);
+    return n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<CurlTransfer*>(user)->cancel.load() ? 1 : 0;
+}
+
+curl_slist* header_list(std::string_view text, curl_slist* list) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(start, end - start));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) list = curl_slist_append(list, line.c_str());
+        start = end + 1;
+    }
+    return list;
+}
+
+CURLcode perform(CurlTransfer& call, CURL* easy) {
+    curl_easy_setopt(easy, CURLOPT_URL, call.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_SHARE, call.share);
+    // Turns the cookie engine on; a reused handle keeps it on, and setting it
+    // again would add to a list the handle holds until it is cleaned up.
+    // (curl_easy_reset is not used for reuse: it drops that list unfreed.)
+    if (call.fresh_easy) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
+    curl_easy_setopt(easy, CURLOPT_PROXY, call.proxy.empty() ? "" : ("http://" + call.proxy).c_str());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    // Every option a call may set is set by every call: the handle may come
+    // from an earlier one.
+    curl_easy_setopt(easy, CURLOPT_USERNAME, call.user.empty() ? nullptr : call.user.c_str());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, call.password.empty() ? nullptr : call.password.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 30L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBody));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &call);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &call);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &call);
+
+    curl_slist* list = header_list(call.headers, nullptr);
+    // No proxy or server is to answer from a cache.
+    if (find_text(call.headers, "Cache-Control: ", 1, true) < 1)
+        list = curl_slist_append(list, "Cache-Control: no-cache");
+    if (find_text(call.headers, "Pragma: ", 1, true) < 1) list = curl_slist_append(list, "Pragma: no-cache");
+    list = curl_slist_append(list, "Expect:");
+    if (call.post) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.post_data.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, call.post_data.c_str());
+        if (call.post_data.empty()) list = curl_slist_append(list, "Content-Type:");
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    if (curl_multi_add_handle(call.multi, easy) == CURLM_OK) {
+        int running = 1;
+        while (!call.cancel.load()) {
+            if (curl_multi_perform(call.multi, &running) != CURLM_OK) break;
+            if (running == 0) {
+                int left = 0;
+                while (CURLMsg* msg = curl_multi_info_read(call.multi, &left))
+                    if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) result = msg->data.result;
+                break;
+            }
+            // curl_multi_wakeup ends this wait at once when the caller gives up.
+            curl_multi_poll(call.multi, nullptr, 0, 1000, nullptr);
+        }
+        curl_multi_remove_handle(call.multi, easy);
+    }
+    curl_slist_free_all(list);
+    return result;
+}
+
+}  // namespace
+
+void run_curl_transfer(CurlTransfer& call) {
+    CURL* easy = call.easy;
+    CURLcode result = perform(call, easy);
+    if (result == CURLE_OK && !call.too_big) {
+        call.completed = true;
+        call.header_block = std::move(call.current_headers);
+        // The response's cookies also go to the host that was asked for,
+        // even when a redirect answered for another one.
+        if (find_text(call.header_block, "Set-Cookie: ", 1, true) > 0)
+            for (const std::string& line :
+                 cookie_lines_for_host(call.header_block, call.cookie_host, std::time(nullptr)))
+                curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+    } else {
+        call.body.clear();
+    }
+}
+
+void cancel_curl_transfer(CurlTransfer& call) {
+    call.cancel.store(true);
+    curl_multi_wakeup(call.multi);
+}
+
+CurlHandles::CurlHandles() {
+    static std::once_flag global_init;
+    std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    share_ = curl_share_init();
+    if (share_) {
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlHandles::lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlHandles::unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+}
+
+CurlHandles::~CurlHandles() {
+    for (CURL* easy : idle_easies_) curl_easy_cleanup(easy);
+    for (CURLM* multi : idle_multis_) curl_multi_cleanup(multi);
+    if (share_) curl_share_cleanup(share_);
+}
+
+CURLM* CurlHandles::take_multi() {
+    if (idle_multis_.empty()) return curl_multi_init();
+    CURLM* multi = idle_multis_.back();
+    idle_multis_.pop_back();
+    return multi;
+}
+
+void CurlHandles::give_back_multi(CURLM* multi) { idle_multis_.push_back(multi); }
+
+CURL* CurlHandles::take_easy(bool& fresh) {
+    fresh = idle_easies_.empty();
+    if (fresh) return curl_easy_init();
+    CURL* easy = idle_easies_.back();
+    idle_easies_.pop_back();
+    return easy;
+}
+
+void CurlHandles::give_back_easy(CURL* easy, bool completed) {
+    if (completed) idle_easies_.push_back(easy);
+    else curl_easy_cleanup(easy);
+}
+
+void CurlHandles::lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<CurlHandles*>(user)->locks_[data].lock();
+}
+
+void CurlHandles::unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<CurlHandles*>(user)->locks_[data].unlock();
+}
+
+}  // namespace qm

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+// One request's transfer over libcurl. The caller fills the request before
+// the worker runs it and reads the result only after the worker is done.
+struct CurlTransfer {
+    // request
+    std::string url;
+    std::string cookie_host;
+    std::string proxy;  // "host:port" or empty
+    std::string user, password;
+    std::string headers;
+    bool post = false;
+    std::string post_data;
+    CURLSH* share = nullptr;
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;  // reset for this call; its connection is never reused
+    bool fresh_easy = true;
+
+    // result
+    bool completed = false;
+    std::string header_block;
+    std::string body;
+
+    std::atomic<bool> cancel{false};
+
+    // transfer state
+    std::string current_headers;
+    bool too_big = false;
+};
+
+// Carries out the transfer on the calling (worker) thread and writes the
+// response's cookies back for the host that was asked for.
+void run_curl_transfer(CurlTransfer& transfer);
+
+// Asks a running transfer to stop within moments; its late result is dropped.
+void cancel_curl_transfer(CurlTransfer& transfer);
+
+// The handles the transfers of one WebAccess draw on: the share handle (the
+// cookie store and the name cache) and the multi and easy handles of ended
+// transfers, reused: setting them up again costs more than the options of a
+// call. Connections are closed at the end of each call all the same.
+// Used on the thread that starts and ends the fetches.
+class CurlHandles {
+public:
+    CurlHandles();
+    ~CurlHandles();
+    CurlHandles(const CurlHandles&) = delete;
+    CurlHandles& operator=(const CurlHandles&) = delete;
+
+    // Null when libcurl could not set it up.
+    CURLSH* share() const { return share_; }
+
+    CURLM* take_multi();
+    void give_back_multi(CURLM* multi);
+    // `fresh` says whether the handle is new rather than an earlier call's.
+    CURL* take_easy(bool& fresh);
+    // A handle whose transfer broke off is not trusted with another one.
+    void give_back_easy(CURL* easy, bool completed);
+
+private:
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user);
+    static void unlock(CURL*, curl_lock_data data, void* user);
+
+    CURLSH* share_ = nullptr;
+    std::mutex locks_[CURL_LOCK_DATA_LAST];
+    std::vector<CURLM*> idle_multis_;
+    std::vector<CURL*> idle_easies_;
+};
+
+}  // namespace qm
