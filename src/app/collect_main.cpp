@@ -64,7 +64,8 @@ constexpr const char* kHelp =
     "  3    the run ended, but some items failed: an item page could not be\n"
     "       read, a line was too long to be an item address, a file could not\n"
     "       be written, or the marketplace's check stopped an item; or the\n"
-    "       start index could not be stored in the settings file\n"
+    "       start index could not be stored in the settings file, or the\n"
+    "       sign-in could not be stored in the cookie file\n"
     "  64   bad arguments\n"
     "  130  a second Ctrl-C ended the program\n";
 
