@@ -3,17 +3,20 @@
 // template and content shuffle on; beside it, in the same run, 100 plain
 // libcurl transfers of the same pages through the same proxy.
 //
-// Counters: wall_ms (collection); plain_ms (plain transfers, each on a
-// connection of its own, as every fetch_page must); ratio (wall over plain,
-// target <= 1.2); plain_reused_ms and ratio_reused (the plain transfers on
-// one kept-alive connection, which fetch_page never does); fetch_only_ms
-// (the same pages through fetch_page alone); cpu_per_page_ms (the
-// collector's own thread, the network wait of the fetch workers excluded but
-// the caller's short yielding wait before it sleeps included; target < 1);
-// peak_rss_mb; heap_growth_per_run_kb (heap in use after the
-// last run minus after the warm-up runs, per run; target 0). malloc counts
-// the chunks held in its per-thread caches as in use, which moves that figure
-// by a few KB; GLIBC_TUNABLES=glibc.malloc.tcache_count=0 leaves them out.
+// Counters: wall_ms (collection); floor_ms (the plain transfers on one
+// kept-alive connection, as fetch_page keeps its connections: the floor);
+// ratio_floor (wall over floor, target <= 1.1); cpu_ratio_floor (the
+// process's CPU time, simulator included, over the floor's: what a busy
+// machine moves least); plain_new_ms and ratio_new
+// (the plain transfers each on a connection of its own, for comparison with
+// figures taken before connections were kept); fetch_only_ms (the same pages
+// through fetch_page alone); cpu_per_page_ms (the collector's own thread: the
+// network wait of the fetch workers excluded, the caller's wait for them
+// included; target < 1); peak_rss_mb; heap_growth_per_run_kb (heap in use
+// after the last run minus after the warm-up runs, per run; target 0). malloc
+// counts the chunks held in its per-thread caches as in use, which moves that
+// figure by a few KB; GLIBC_TUNABLES=glibc.malloc.tcache_count=0 leaves them
+// out.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <malloc.h>
@@ -63,6 +66,15 @@ qm::sim::Fixture fixture() {
     return f;
 }
 
+// The whole process's CPU time (the simulator included): a busy machine
+// stretches wall times far more than it moves this.
+double process_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 double thread_cpu_ms() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -75,8 +87,8 @@ size_t write_discard(char*, size_t size, size_t count, void* sink) {
 }
 
 // The same 100 review pages fetched with nothing around them. With
-// `new_connections` each transfer opens and closes its own connection, as
-// every fetch_page does; otherwise one connection serves them all.
+// `new_connections` each transfer opens and closes its own connection;
+// otherwise one connection serves them all, as with fetch_page.
 double plain_transfers_ms(const std::string& proxy, const qm::ItemInfo& item, bool new_connections) {
     CURL* curl = curl_easy_init();
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, new_connections ? 1L : 0L);
@@ -121,19 +133,22 @@ void BM_CollectItem(benchmark::State& state) {
     settings.min_chars = 5;
     settings.content_shuffle = true;
     settings.template_text = qm::utf8_to_gbk("【#买家#】#日期# #颜色# #尺码#：#评论#\r\n#分隔##买家#说：#评论#\r\n");
-    settings.output_pattern = "/nonexistent/*.txt";
+    settings.output_directory = "/nonexistent";
+    settings.output_pattern = "*.txt";
 
     qm::ItemInfo item;
     item.item_id = kItemId;
     item.seller_id = "7001";
 
-    double wall = 0, plain = 0, plain_reused = 0, fetch_only = 0, cpu = 0;
+    double wall = 0, plain = 0, plain_reused = 0, fetch_only = 0, cpu = 0, process_cpu = 0, floor_cpu = 0;
     size_t heap_first = 0, heap_last = 0, bytes = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         plain += plain_transfers_ms(sim.proxy(), item, true);
+        const double floor_cpu_start = process_cpu_ms();
         plain_reused += plain_transfers_ms(sim.proxy(), item, false);
+        floor_cpu += process_cpu_ms() - floor_cpu_start;
         fetch_only += fetch_page_ms(web, item);
         sim.clear_log();
         state.ResumeTiming();
@@ -141,10 +156,12 @@ void BM_CollectItem(benchmark::State& state) {
         qm::RunContext run(web, regex);
         run.seed_random_from_clock = false;
         const double cpu_start = thread_cpu_ms();
+        const double process_cpu_start = process_cpu_ms();
         const auto start = std::chrono::steady_clock::now();
         const qm::ItemResult result = qm::collect_item(kItemId, settings, run);
         wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         cpu += thread_cpu_ms() - cpu_start;
+        process_cpu += process_cpu_ms() - process_cpu_start;
         bytes = result.text.size();
         benchmark::DoNotOptimize(result);
 
@@ -163,11 +180,12 @@ void BM_CollectItem(benchmark::State& state) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["wall_ms"] = wall / runs;
-    state.counters["plain_ms"] = plain / runs;
+    state.counters["floor_ms"] = plain_reused / runs;
+    state.counters["ratio_floor"] = wall / plain_reused;
+    state.counters["plain_new_ms"] = plain / runs;
+    state.counters["ratio_new"] = wall / plain;
+    state.counters["cpu_ratio_floor"] = process_cpu / floor_cpu;
     state.counters["fetch_only_ms"] = fetch_only / runs;
-    state.counters["plain_reused_ms"] = plain_reused / runs;
-    state.counters["ratio"] = wall / plain;
-    state.counters["ratio_reused"] = wall / plain_reused;
     state.counters["cpu_per_page_ms"] = cpu / runs / kPages;
     state.counters["peak_rss_mb"] = usage.ru_maxrss / 1024.0;
     // Heap in use (all arenas, the simulator's threads included) after each run.

@@ -1,8 +1,10 @@
 // 500 sequential fetch_page calls of a 30 KiB page from the simulated
-// marketplace, next to 500 plain libcurl transfers of the same page with a
-// new handle each: the worker thread and hand-off should cost next to nothing.
+// marketplace, next to 500 plain libcurl transfers of the same page with the
+// same connection policy (one handle, its connection kept): the worker
+// thread, the hand-off and the wait should cost next to nothing.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +20,15 @@ const std::string kAddress = "http://item.taobao.com/__sim/body?size=30720";
 
 qm::sim::MarketSim* g_sim = nullptr;
 double g_fetch_seconds = 0, g_curl_seconds = 0;
+// The process's CPU time in the best round of each (the simulator included):
+// what a busy machine moves least.
+double g_fetch_cpu = 0, g_curl_cpu = 0;
+
+double process_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 size_t collect(char* data, size_t size, size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -28,6 +39,7 @@ void BM_FetchPage(benchmark::State& state) {
     qm::WebAccess web;
     web.set_default_proxy(g_sim->proxy());
     for (auto _ : state) {
+        const double cpu_start = process_cpu_seconds();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kTransfers; ++i) {
             std::string page = web.fetch_page(kAddress);
@@ -35,29 +47,34 @@ void BM_FetchPage(benchmark::State& state) {
             benchmark::DoNotOptimize(page);
         }
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = process_cpu_seconds() - cpu_start;
         if (g_fetch_seconds == 0 || took < g_fetch_seconds) g_fetch_seconds = took;
+        if (g_fetch_cpu == 0 || cpu < g_fetch_cpu) g_fetch_cpu = cpu;
     }
 }
 
 void BM_PlainCurl(benchmark::State& state) {
     const std::string proxy = "http://" + g_sim->proxy();
     for (auto _ : state) {
+        CURL* easy = curl_easy_init();
+        const double cpu_start = process_cpu_seconds();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kTransfers; ++i) {
             std::string page;
-            CURL* easy = curl_easy_init();
             curl_easy_setopt(easy, CURLOPT_URL, kAddress.c_str());
             curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &page);
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
             curl_easy_perform(easy);
-            curl_easy_cleanup(easy);
             if (page.size() != 30720) state.SkipWithError("short page");
             benchmark::DoNotOptimize(page);
         }
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = process_cpu_seconds() - cpu_start;
+        curl_easy_cleanup(easy);
         if (g_curl_seconds == 0 || took < g_curl_seconds) g_curl_seconds = took;
+        if (g_curl_cpu == 0 || cpu < g_curl_cpu) g_curl_cpu = cpu;
     }
 }
 
@@ -81,8 +98,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_curl_seconds > 0)
-        std::printf("best of 3 rounds: fetch_page x%d: %.3f s, plain libcurl x%d: %.3f s, ratio %.3f (target <= 1.15)\n", kTransfers,
+        std::printf("best of 3 rounds: fetch_page x%d: %.3f s, plain libcurl on a kept connection x%d: %.3f s, ratio %.3f (target <= 1.05)\n", kTransfers,
                     g_fetch_seconds, kTransfers, g_curl_seconds, g_fetch_seconds / g_curl_seconds);
+    if (g_curl_cpu > 0)
+        std::printf("process CPU, simulator included: fetch_page %.1f us, plain libcurl %.1f us a page, ratio %.3f\n",
+                    g_fetch_cpu * 1e6 / kTransfers, g_curl_cpu * 1e6 / kTransfers, g_fetch_cpu / g_curl_cpu);
     sim.stop();
     return 0;
 }

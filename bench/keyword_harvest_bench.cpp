@@ -1,17 +1,22 @@
 // A keyword harvest of 99 result pages of 40 entries, served by the simulated
 // marketplace on loopback; beside it, in the same run, 99 plain libcurl
-// transfers of the same pages through the same proxy, each on a connection of
-// its own as every fetch_page must.
+// transfers of the same pages through the same proxy on one kept-alive
+// connection, as fetch_page keeps its connections (the floor), and the same
+// transfers each on a connection of its own.
 //
-// Each run times the three in turn, and the counters are medians over the
-// runs, so that a moment when the shared machine is busy elsewhere does not
-// decide the figure. harvest_ms (the whole harvest: file, pages, entries,
-// closing message); plain_ms (the plain transfers); fetch_only_ms (the same
-// pages through fetch_page alone); ratio (the median of each run's harvest
-// over that run's plain transfers, target <= 1.15); ids (item IDs written per
-// harvest, 3960).
+// Each run times them in turn, and the counters are medians over the runs,
+// so that a moment when the shared machine is busy elsewhere does not decide
+// the figure. harvest_ms (the whole harvest: file, pages, entries, closing
+// message); floor_ms (the plain transfers on one connection); ratio_floor
+// (the median of each run's harvest over that run's floor, target <= 1.1);
+// cpu_ratio_floor (the same for the process's CPU time, simulator included:
+// what a busy machine moves least); plain_new_ms and ratio_new (the plain
+// transfers on new connections);
+// fetch_only_ms (the same pages through fetch_page alone); ids (item IDs
+// written per harvest, 3960).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,14 +61,23 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The whole process's CPU time (the simulator included): a busy machine
+// stretches wall times far more than it moves this.
+double process_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 size_t write_discard(char*, size_t size, size_t count, void* sink) {
     *static_cast<size_t*>(sink) += size * count;
     return size * count;
 }
 
-double plain_transfers_ms(const std::string& proxy) {
+double plain_transfers_ms(const std::string& proxy, bool new_connections) {
     CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, new_connections ? 1L : 0L);
     size_t bytes = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int page = 1; page <= kPages; ++page) {
@@ -107,19 +121,24 @@ void BM_KeywordHarvest(benchmark::State& state) {
     SilentMessages messages;
     qm::KeywordHarvest harvest({window, messages, web});
 
-    std::vector<double> harvest_ms, plain_ms, fetch_only_ms;
+    std::vector<double> harvest_ms, floor_ms, plain_new_ms, fetch_only_ms, cpu_ratios;
     int ids = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        plain_ms.push_back(plain_transfers_ms(sim.proxy()));
+        const double floor_cpu_start = process_cpu_ms();
+        floor_ms.push_back(plain_transfers_ms(sim.proxy(), false));
+        const double floor_cpu = process_cpu_ms() - floor_cpu_start;
+        plain_new_ms.push_back(plain_transfers_ms(sim.proxy(), true));
         fetch_only_ms.push_back(fetch_page_ms(web));
         sim.clear_log();
         state.ResumeTiming();
 
+        const double cpu_start = process_cpu_ms();
         const auto start = std::chrono::steady_clock::now();
         harvest.click_harvest();
         harvest_ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpu_ratios.push_back((process_cpu_ms() - cpu_start) / floor_cpu);
         ids = harvest.last_summary().ids_written;
 
         state.PauseTiming();
@@ -131,11 +150,17 @@ void BM_KeywordHarvest(benchmark::State& state) {
     if (ids != kPages * kPerPage) state.SkipWithError("the harvest missed results");
 
     state.counters["harvest_ms"] = median(harvest_ms);
-    state.counters["plain_ms"] = median(plain_ms);
+    state.counters["floor_ms"] = median(floor_ms);
+    state.counters["plain_new_ms"] = median(plain_new_ms);
     state.counters["fetch_only_ms"] = median(fetch_only_ms);
-    std::vector<double> ratios;
-    for (size_t i = 0; i < harvest_ms.size(); ++i) ratios.push_back(harvest_ms[i] / plain_ms[i]);
-    state.counters["ratio"] = median(ratios);
+    std::vector<double> ratios_floor, ratios_new;
+    for (size_t i = 0; i < harvest_ms.size(); ++i) {
+        ratios_floor.push_back(harvest_ms[i] / floor_ms[i]);
+        ratios_new.push_back(harvest_ms[i] / plain_new_ms[i]);
+    }
+    state.counters["ratio_floor"] = median(ratios_floor);
+    state.counters["ratio_new"] = median(ratios_new);
+    state.counters["cpu_ratio_floor"] = median(cpu_ratios);
     state.counters["ids"] = ids;
 }
 BENCHMARK(BM_KeywordHarvest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRuns);

@@ -25,7 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "market_sim.h"
 #include "settings/settings_file.h"
 #include "settings/shop_window_settings.h"
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     qm::SettingsFile settings;
-    settings.open(qm::to_gbk(QDir(dir.path()).filePath(u"主配置文件.ini"_s)));
+    settings.open(std::filesystem::path(QDir(dir.path()).filePath(u"主配置文件.ini"_s).toStdString()));
     qm::RecordingMessageBoxes messages;
     qm::QtDesktop desktop;
 
@@ -178,7 +180,7 @@ int main(int argc, char** argv) {
     const qint64 total_ns = clock.nsecsElapsed();
     const TreeMemory after_20 = tree_memory();
 
-    const std::string ids = qm::read_bytes(output).value_or("");
+    const std::string ids = qm::read_bytes(qm::to_fs_path(output)).value_or("");
     const size_t lines = static_cast<size_t>(std::count(ids.begin(), ids.end(), '\n'));
     std::printf("shop harvest of %d listing pages: %zu IDs written, %zu pages marked, %.1f s in all\n", kPages, lines,
                 marks.size(), total_ns / 1e9);

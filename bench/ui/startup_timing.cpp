@@ -30,7 +30,9 @@
 #include <vector>
 
 #include "collect/collection_run.h"
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "market_sim.h"
 #include "settings/network_settings.h"
 #include "support/recording_message_boxes.h"
@@ -149,7 +151,7 @@ double longest_gap_ms() {
 
     QTemporaryDir dir;
     qm::SettingsFile settings;
-    settings.open(qm::to_gbk(QDir(dir.path()).filePath(u"主配置文件.ini"_s)));
+    settings.open(std::filesystem::path(QDir(dir.path()).filePath(u"主配置文件.ini"_s).toStdString()));
     qm::WebAccess web;
     web.set_default_proxy(sim.proxy());
     qm::RegexInstances regex;
@@ -162,9 +164,9 @@ double longest_gap_ms() {
     window.show();
 
     const QString list = QDir(dir.path()).filePath(u"items.txt"_s);
-    qm::write_bytes(qm::to_gbk(list), "70001\r\n");
-    window.access().set_text(qm::utf8_to_gbk("编辑框商品ID文件"), qm::to_gbk(list));
-    window.access().set_text(qm::utf8_to_gbk("编辑框保存目录"), qm::to_gbk(dir.path()));
+    qm::replace_file(list.toStdString(), "70001\r\n");
+    window.access().set_path(qm::utf8_to_gbk("编辑框商品ID文件"), list.toStdString());
+    window.access().set_path(qm::utf8_to_gbk("编辑框保存目录"), dir.path().toStdString());
     window.access().set_text(qm::utf8_to_gbk("编辑框字数"), "0");
     window.access().set_text(qm::utf8_to_gbk("编辑框页数"), "0");
     window.access().set_selected_index(qm::utf8_to_gbk("组合框类型"), 0);

@@ -70,7 +70,6 @@ constexpr const char* kHelp =
     "  130  a second Ctrl-C ended the program\n";
 
 using qm::console::printable;
-using qm::console::to_gbk;
 
 // The start button's caption is the run's progress.
 class ConsoleWindow : public qm::ControlStore {
@@ -179,7 +178,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path settings_path =
         options->settings_path ? std::filesystem::path(*options->settings_path) : qm::program_settings_file();
     qm::SettingsFile settings;
-    settings.open(to_gbk(settings_path));
+    settings.open(settings_path);
     ConsoleWindow window;
     qm::apply_main_window_initial_values(window);
     qm::load_main_window_settings(settings, window);
@@ -213,8 +212,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         demo_output = dir_template;
-        window.set_text(qm::controls::item_list_path(), to_gbk(demo_file("demo_items.txt")));
-        window.set_text(qm::controls::output_directory(), to_gbk(demo_output));
+        window.set_path(qm::controls::item_list_path(), demo_file("demo_items.txt"));
+        window.set_path(qm::controls::output_directory(), demo_output);
         window.set_text(qm::controls::start_index(), "1");
         window.set_checked(qm::controls::preview_only(), false);
     }
@@ -245,8 +244,8 @@ int main(int argc, char** argv) {
 
     if (!run.last_summary().item_list_opened) {
         // Below the window's message: the file that was tried.
-        const std::string list = window.text(qm::controls::item_list_path());
-        std::cerr << "商品ID文件：" << (list.empty() ? std::string("（未设置）") : printable(list)) << '\n';
+        const std::filesystem::path list = window.path(qm::controls::item_list_path());
+        std::cerr << "商品ID文件：" << (list.empty() ? std::string("（未设置）") : list.string()) << '\n';
         return kExitNoInput;
     }
     if (run.last_summary().items_stopped_by_verification > 0) std::cerr << qm::console::kSignInHint << '\n';

@@ -65,7 +65,7 @@ int run_keyword_harvest(const std::optional<std::string>& settings_path, const s
     const std::filesystem::path settings_file =
         settings_path ? std::filesystem::path(*settings_path) : program_settings_file();
     SettingsFile settings;
-    settings.open(console::to_gbk(settings_file));
+    settings.open(settings_file);
     KeywordConsoleWindow window;
     apply_keyword_window_initial_values(window);
     load_keyword_window_settings(settings, window);

@@ -38,7 +38,6 @@ namespace qm {
 namespace {
 
 using console::printable;
-using console::to_gbk;
 
 // The shop window without a screen: its title is the progress.
 class ConsoleShopWindow : public ControlStore {
@@ -100,7 +99,7 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     SettingsFile settings;
     const std::filesystem::path settings_file =
         options.settings_path ? std::filesystem::path(*options.settings_path) : program_settings_file();
-    settings.open(to_gbk(settings_file));
+    settings.open(settings_file);
     ConsoleShopWindow window;
     apply_initial_values(shop_window_form(), window);
     load_shop_window_settings(settings, window);

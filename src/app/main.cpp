@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
 
     qm::SettingsFile settings;
     const std::filesystem::path settings_path = qm::program_settings_file();
-    settings.open(qm::utf8_to_gbk(settings_path.string()));
+    settings.open(settings_path);
     qm::RegexInstances regex;
     qm::TextDialogArgs dialog_args;
     qm::QtMessageBoxes messages;

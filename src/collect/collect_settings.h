@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,8 @@ struct CollectSettings {
     int min_chars = 0;
     int page_limit = 0;
     bool preview = false;
-    // Output directory, separator, "*." and the extension; "*" stands for the title.
+    std::filesystem::path output_directory;
+    // The output file's name: "*." and the extension; "*" stands for the title.
     std::string output_pattern;
     int review_type = 0;
     std::string template_text;
@@ -28,18 +30,6 @@ struct CollectSettings {
     bool title_shuffle = false;
 };
 
-
-// The directory separator of this platform's paths.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
-
-// A typed number as the window reads it: leading blanks skipped, an optional
-// sign, then decimal digits up to the first other character; no digits gives
-// 0, and values beyond 32 bits are clamped.
-int text_to_int(std::string_view text);
 
 CollectSettings read_collect_settings(WindowAccess& window);
 

@@ -6,11 +6,14 @@
 #include "collect/collect_item.h"
 #include "collect/collect_settings.h"
 #include "collect/file_name.h"
-#include "collect/file_system.h"
 #include "collect/item_list.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "window/message_box.h"
 #include "window/window_access.h"
 #include "text/gbk.h"
+#include "text/text_to_int.h"
 
 namespace qm {
 
@@ -24,15 +27,16 @@ constexpr size_t kListedLines = 10;
 // Where an item's file goes: the output directory, the cleaned title and the
 // extension. A name this run has already written gets the item ID appended,
 // so two items of one title do not share a file.
-std::string output_path(WindowAccess& window, const ItemResult& result, const std::set<std::string>& written) {
+// The name is made in GBK and converted once; the directory stays the path it is.
+std::filesystem::path output_path(WindowAccess& window, const ItemResult& result,
+                                  const std::set<std::filesystem::path>& written) {
     const std::string suffix = "." + window.text(controls::output_extension());
-    std::string directory = window.text(controls::output_directory());
-    directory += kPathSeparator;
-    std::string path = directory + item_file_name(result.title, result.item_id, suffix) + suffix;
+    const std::filesystem::path directory = window.path(controls::output_directory());
+    std::filesystem::path path = directory / to_fs_path(item_file_name(result.title, result.item_id, suffix) + suffix);
     if (!written.contains(path)) return path;
     std::string id = result.item_id;
     const std::string tag = "_" + fit_file_name(clean_file_name(id), "_" + suffix);
-    return directory + item_file_name(result.title, result.item_id, tag + suffix) + tag + suffix;
+    return directory / to_fs_path(item_file_name(result.title, result.item_id, tag + suffix) + tag + suffix);
 }
 
 std::string line_list(const std::vector<int>& lines, int count) {
@@ -56,7 +60,7 @@ std::string completion_text(const RunSummary& summary) {
     if (summary.failed_writes > 0) {
         text += "\r\n";
         text += "有 "_gbk + std::to_string(summary.failed_writes) + " 个商品文件未能写入，第一个是："_gbk +
-                summary.first_failed_path;
+                path_display_text(summary.first_failed_path);
         if (!summary.first_write_error.empty()) text += "（"_gbk + summary.first_write_error + "）"_gbk;
     }
     if (summary.items_stopped_by_verification > 0) {
@@ -94,7 +98,7 @@ void CollectionRun::click_start() {
 void CollectionRun::run() {
     WindowAccess& window = env_.window;
     ItemListReader list;
-    if (!list.open(window.text(controls::item_list_path()))) {
+    if (!list.open(window.path(controls::item_list_path()))) {
         summary_ = RunSummary();
         env_.messages.show_message("请先选择保存商品ID或商品地址的文本文件！"_gbk, info_title(),
                                    MessageIcon::information, MessageButtons::ok);
@@ -115,7 +119,7 @@ void CollectionRun::run() {
         if (summary_.failed_lines.size() < kListedLines) summary_.failed_lines.push_back(line_number);
         ++summary_.failed_items;
     };
-    std::set<std::string> written;  // paths this run has written
+    std::set<std::filesystem::path> written;  // paths this run has written
     std::string line;
     bool too_long = false;
     int line_number = 0;
@@ -136,16 +140,16 @@ void CollectionRun::run() {
             // An item page given up for the stop is the stopped item's, not a failure.
             if (!result.resolved && !context_.stop_requested) count_failed(line_number);
             if (!result.text.empty()) {
-                const std::string path = output_path(window, result, written);
+                const std::filesystem::path path = output_path(window, result, written);
                 create_parent_directories(path);
-                std::string error;
-                if (write_bytes(path, result.text, &error)) {
+                WriteResult saved = replace_file(path, result.text);
+                if (saved.ok) {
                     ++context_.files_written;
                     written.insert(path);
                     if (context_.stop_requested) summary_.stopped_item_written = true;
                 } else if (summary_.failed_writes++ == 0) {
                     summary_.first_failed_path = path;
-                    summary_.first_write_error = error;
+                    summary_.first_write_error = std::move(saved.reason);
                 }
             }
         }

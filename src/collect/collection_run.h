@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct RunSummary {
     bool item_list_opened = false;
     int files_written = 0;
     int failed_writes = 0;
-    std::string first_failed_path;   // GBK
+    std::filesystem::path first_failed_path;
     std::string first_write_error;   // the system's text for it, GBK
     int items_stopped_by_verification = 0;
     // Lines whose item page could not be read, and lines too long to be an

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "collect/file_system.h"
 
 namespace qm {
 
@@ -16,14 +15,13 @@ ItemListReader::~ItemListReader() {
     if (file_) std::fclose(file_);
 }
 
-bool ItemListReader::open(std::string_view gbk_path) {
+bool ItemListReader::open(const std::filesystem::path& path) {
     if (file_) std::fclose(file_);
     file_ = nullptr;
     position_ = end_ = 0;
     at_start_ = true;
-    if (gbk_path.empty()) return false;
-    const std::string native = to_fs_path(gbk_path).string();
-    file_ = std::fopen(native.c_str(), "rb");
+    if (path.empty()) return false;
+    file_ = std::fopen(path.c_str(), "rb");
     if (!file_) return false;
     struct stat info {};
     if (::fstat(fileno(file_), &info) != 0 || S_ISDIR(info.st_mode)) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,9 @@ public:
 
     // False when the file cannot be opened for reading (missing, no access,
     // a directory).
-    bool open(std::string_view gbk_path);
+    bool open(const std::filesystem::path& path);
+    // A GBK text is no path: it would turn every character GBK lacks into "?".
+    bool open(std::string_view) = delete;
 
     // The next line; false at the end of the file. `too_long` tells a line
     // that was dropped for its length; `line` is then empty.

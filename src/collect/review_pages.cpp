@@ -93,18 +93,6 @@ std::string progress_text(int files_written, int page) {
            std::to_string(page) + " 页"_gbk;
 }
 
-void pause_with_events(int interval_ms) {
-    if (interval_ms <= 0) return;
-    using clock = std::chrono::steady_clock;
-    const auto until = clock::now() + std::chrono::milliseconds(interval_ms);
-    for (;;) {
-        run_pending_events();
-        const auto now = clock::now();
-        if (now >= until) return;
-        std::this_thread::sleep_for(std::min<clock::duration>(until - now, std::chrono::milliseconds(10)));
-    }
-}
-
 std::string review_type_code(int review_type) {
     switch (review_type) {
         case 1: return "1";

@@ -30,7 +30,5 @@ std::string review_type_code(int review_type);
 
 // The caption shown before each review page (GBK).
 std::string progress_text(int files_written, int page);
-// Waits `interval_ms` while letting pending window events run.
-void pause_with_events(int interval_ms);
 
 }  // namespace qm

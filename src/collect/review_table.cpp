@@ -5,7 +5,8 @@
 #include "collect/attribute_lookup.h"
 #include "collect/collect_settings.h"
 #include "collect/file_name.h"
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
 #include "text/batch_replace.h"
 #include "text/char_count.h"
 #include "text/dedupe_list.h"
@@ -31,12 +32,15 @@ std::string column_value(const ReviewTable& table, const std::string& name, cons
     return lookup_attribute(review.attribute_source, name);
 }
 
-// The output path the run would write this title to, from the pattern "dir/*.ext".
-std::string pattern_path(std::string_view output_pattern, std::string_view cleaned_title) {
-    const size_t star = output_pattern.rfind('*');
+// The output path the run would write this title to: the directory and the
+// pattern "*.ext" with the title for "*". The name is made in GBK and
+// converted once.
+std::filesystem::path pattern_path(const CollectSettings& settings, std::string_view cleaned_title) {
+    const std::string& pattern = settings.output_pattern;
+    const size_t star = pattern.rfind('*');
     const std::string_view suffix =
-        star == std::string_view::npos ? std::string_view() : output_pattern.substr(star + 1);
-    return replace_text(output_pattern, "*", fit_file_name(cleaned_title, suffix));
+        star == std::string::npos ? std::string_view() : std::string_view(pattern).substr(star + 1);
+    return settings.output_directory / to_fs_path(replace_text(pattern, "*", fit_file_name(cleaned_title, suffix)));
 }
 
 void rebuild_title(ReviewTable& table, const std::string& content, RegexObject& regex_b) {
@@ -93,7 +97,7 @@ bool accept_review(ReviewTable& table, const RawReview& review, const CollectSet
         bool rebuild = settings.title_shuffle;
         if (!rebuild && table.item.marketplace == Marketplace::Tmall) {
             clean_file_name(table.item.title);
-            rebuild = path_exists(pattern_path(settings.output_pattern, table.item.title));
+            rebuild = path_exists(pattern_path(settings, table.item.title));
         }
         if (rebuild) rebuild_title(table, content, regex.b);
     }

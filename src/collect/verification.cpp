@@ -1,11 +1,11 @@
 #include "collect/verification.h"
 
-#include "collect/review_pages.h"
 #include "text/gbk.h"
 #include "text/text_between.h"
 #include "text/text_primitives.h"
 #include "web/market_hosts.h"
 #include "web/web_access.h"
+#include "window/pending_events.h"
 #include "window/verification_prompt.h"
 
 namespace qm {

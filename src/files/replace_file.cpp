@@ -1,5 +1,6 @@
 #include "files/replace_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 #include "text/gbk.h"
@@ -70,20 +72,26 @@ std::string temp_prefix(const fs::path& target) {
 }
 
 // A writer holds a lock on its temporary file until it is renamed, so only
-// files whose writer has died can be locked here.
+// files whose writer has died can be locked here. Plain readdir: an output
+// folder may hold thousands of files, and this runs for every write.
 void remove_leftovers(const fs::path& folder, const std::string& prefix) {
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().native();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dir_fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+        int fd = ::openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) fd = ::openat(dir_fd, entry->d_name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat held, now;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(it->path().c_str(), &now) == 0 &&
-            held.st_dev == now.st_dev && held.st_ino == now.st_ino)
-            ::unlink(it->path().c_str());
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            ::fstatat(dir_fd, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == now.st_dev &&
+            held.st_ino == now.st_ino)
+            ::unlinkat(dir_fd, entry->d_name, 0);
         ::close(fd);
     }
+    ::closedir(dir);
 }
 
 // A new temporary file, locked, whose name still names it (a clean-up of
@@ -127,7 +135,8 @@ WriteResult replace_file(const fs::path& target_path, std::string_view bytes, st
 
     mode_t mode;
     struct stat old;
-    if (::stat(target.c_str(), &old) == 0) {
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists) {
         if (S_ISDIR(old.st_mode)) return failure(EISDIR);
         if (!S_ISREG(old.st_mode)) return write_into(target, bytes);
         mode = old.st_mode & 07777;
@@ -151,6 +160,10 @@ WriteResult replace_file(const fs::path& target_path, std::string_view bytes, st
     std::string temp;
     const int fd = make_temp(temp, (folder / (prefix + "XXXXXX")).native(), error);
     if (fd < 0) return failure(error);
+    // The owner stays too where the system allows it (the superuser saving a user's file).
+    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+        [[maybe_unused]] const int kept = ::fchown(fd, old.st_uid, old.st_gid);
+    }
     bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
     error = errno;
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {

@@ -5,15 +5,14 @@
 #include <string>
 #include <utility>
 
-#include "collect/collect_settings.h"
-#include "collect/file_system.h"
-#include "collect/review_pages.h"
+#include "files/path_text.h"
 #include "collect/verification.h"
 #include "settings/keyword_window_settings.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
 #include "text/text_between.h"
 #include "text/text_primitives.h"
+#include "text/text_to_int.h"
 #include "web/market_hosts.h"
 #include "web/web_access.h"
 #include "window/message_box.h"
@@ -234,12 +233,21 @@ void KeywordHarvest::run() {
         window.set_text(keyword_controls::window(),
                         "正在采第 "_gbk + std::to_string(page) + " 页  已采总数 "_gbk + std::to_string(count));
 
+        // The block goes to the regex engine's form once, not once per entry.
+        const RegexText block_text(block);
+        size_t entry_at = 0;
         int position = 0;
         for (;;) {
             const std::string entry =
                 text_between_lenient(block, layout->entry_left, layout->entry_right, 0, 0, &position);
             if (entry.empty()) break;
-            if (regex.execute(entry) > 0) {
+            // Any place of the entry's bytes in the block matches alike.
+            entry_at = block.find(entry, entry_at);
+            const int found = entry_at == std::string::npos
+                                  ? regex.execute(entry)
+                                  : regex.execute(block_text, entry_at, entry_at + entry.size());
+            if (entry_at == std::string::npos) entry_at = 0;
+            if (found > 0) {
                 out << regex.match_text(1, 1) << "\r\n";
                 ++count;
             }

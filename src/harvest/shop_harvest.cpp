@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "collect/collect_settings.h"
-#include "collect/file_system.h"
+#include "files/path_text.h"
 #include "harvest/page_capture.h"
 #include "settings/shop_window_settings.h"
 #include "text/gbk.h"
 #include "text/text_between.h"
 #include "text/text_primitives.h"
+#include "text/text_to_int.h"
 #include "web/market_hosts.h"
 #include "web/web_access.h"
 #include "window/message_box.h"

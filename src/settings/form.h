@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@ enum class ControlKind { edit, text_area, check_box, combo, button, label, group
 enum class Stored {
     no,         // not kept
     text,       // its text under `key`
+    path,       // an edit box's path under `key` (see SettingsFile::write_path)
     number,     // a combo box's selected position under `key`
     check_box,  // its checked state under its caption
 };
@@ -59,11 +61,14 @@ void apply_initial_values(const Form& form, WindowAccess& window);
 // of the combo box's entries is cut to the nearest entry (or to the first, see
 // FormControl).
 void load_form(SettingsFile& settings, const Form& form, WindowAccess& window);
-// Sets the form's section and writes every stored control, in table order.
+// Sets the form's section and writes every stored control, in table order,
+// as one save of the file: it lands whole or not at all.
 void save_form(SettingsFile& settings, const Form& form, WindowAccess& window);
 
 // An initial path as written for Windows, fitted to this platform: elsewhere
 // a leading "C:" becomes the user's home directory and "\" becomes "/".
 std::string platform_initial_path(std::string_view windows_path);
+// The same as a path, for the controls that hold one.
+std::filesystem::path platform_initial_file_path(std::string_view windows_path);
 
 }  // namespace qm

@@ -34,8 +34,8 @@ const Form& main_window_form() {
         .controls = {
             // Stored, in the order they are written.
             {.kind = K::edit, .name = item_list_path(), .initial = "C:\\包含商品地址或商品ID的文本文件.txt"_gbk,
-             .stored = Stored::text, .key = "宝贝文件"_gbk, .path = true},
-            {.kind = K::edit, .name = output_directory(), .initial = "C:\\采集的淘宝"_gbk, .stored = Stored::text,
+             .stored = Stored::path, .key = "宝贝文件"_gbk, .path = true},
+            {.kind = K::edit, .name = output_directory(), .initial = "C:\\采集的淘宝"_gbk, .stored = Stored::path,
              .key = "保存目录"_gbk, .path = true},
             {.kind = K::edit, .name = output_extension(), .initial = "txt", .stored = Stored::text,
              .key = "保存后缀"_gbk},

@@ -15,9 +15,9 @@
 #include <system_error>
 #include <utility>
 
+#include "files/path_text.h"
 #include "files/replace_file.h"
 #include "settings/ini_file.h"
-#include "window/window_access.h"
 #include "text/gbk.h"
 #include "text/text_primitives.h"
 
@@ -191,8 +191,8 @@ struct SettingsFile::Parsed {
 SettingsFile::SettingsFile() = default;
 SettingsFile::~SettingsFile() = default;
 
-void SettingsFile::open(std::string_view path, std::string_view section) {
-    path_ = std::string(path);
+void SettingsFile::open(std::filesystem::path path, std::string_view section) {
+    path_ = std::move(path);
     if (!section.empty()) section_ = std::string(section);
     parsed_.reset();
 }
@@ -202,11 +202,13 @@ void SettingsFile::set_section(std::string_view name) { section_ = std::string(n
 // The raw INI value of key in the current section; nullopt when the file,
 // the section or the key is missing (the caller's default then applies).
 std::optional<std::string> SettingsFile::read_raw(std::string_view key) {
-    std::string_view p = skip_leading_blanks(path_);
+    const std::string native(skip_leading_blanks(path_.native()));
     std::string_view s = skip_leading_blanks(section_);
     key = skip_leading_blanks(key);
-    if (p.empty() || s.empty() || key.empty()) return std::string();
-    const std::string native = gbk_to_utf8(p);
+    if (native.empty() || s.empty() || key.empty()) return std::string();
+    // A save in progress: its writes count as written.
+    for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
+        if (ini_names_equal(it->section, s) && ini_names_equal(it->key, key)) return it->value;
     struct stat now;
     const bool unchanged = parsed_ && parsed_->native_path == native && ::stat(native.c_str(), &now) == 0 &&
                            same_file(now, parsed_->identity);
@@ -227,35 +229,59 @@ std::optional<std::string> SettingsFile::read_raw(std::string_view key) {
     return parsed_->values->find(s, key);
 }
 
-bool SettingsFile::fail(std::string reason) {
-    ++failures_.count;
+bool SettingsFile::fail(std::string reason, int count) {
+    failures_.count += count;
     failures_.reason = std::move(reason);
     return false;
 }
 
 bool SettingsFile::write_raw(std::string_view key, std::string_view value) {
-    std::string_view p = skip_leading_blanks(path_);
-    if (p.empty()) return fail("没有配置文件的路径"_gbk);
-    const std::string native = gbk_to_utf8(p);
+    Write write{std::string(skip_leading_blanks(section_)), std::string(skip_leading_blanks(key)), std::string(value)};
+    // Refused at once, so that one unstorable key does not sink the others of its save.
+    if (!ini_set_value({}, write.section, write.key, write.value)) return fail("这个键无法写入配置文件"_gbk);
+    if (save_depth_ > 0) {
+        pending_.push_back(std::move(write));
+        return true;
+    }
+    return save({std::move(write)});
+}
+
+void SettingsFile::begin_save() { ++save_depth_; }
+
+bool SettingsFile::end_save() {
+    if (save_depth_ == 0 || --save_depth_ > 0) return true;
+    std::vector<Write> writes = std::exchange(pending_, {});
+    return writes.empty() || save(writes);
+}
+
+// One read-modify-write of the file under its lock, one rename.
+bool SettingsFile::save(const std::vector<Write>& writes) {
+    const int count = static_cast<int>(writes.size());
+    const std::string native(skip_leading_blanks(path_.native()));
+    if (native.empty()) return fail("没有配置文件的路径"_gbk, count);
     const std::string target = write_target(native);
 
     FileLock lock(target + ".lock");
-    if (!lock.held()) return fail(error_text(lock.error()));
+    if (!lock.held()) return fail(error_text(lock.error()), count);
     // Read again under the lock: another program may have saved since.
     FileRead current = read_whole_file(target);
-    // An existing file that cannot be read must not be replaced by one holding only this key.
-    if (current.status == ReadStatus::failed) return fail(error_text(current.error));
+    // An existing file that cannot be read must not be replaced by one holding only these keys.
+    if (current.status == ReadStatus::failed) return fail(error_text(current.error), count);
     if (current.status == ReadStatus::ok) {
         // The user made it read-only. The superuser may write anyway, so the
         // mode bits are asked as well as the system.
-        if ((current.identity.st_mode & 0222) == 0) return fail("文件为只读"_gbk);
+        if ((current.identity.st_mode & 0222) == 0) return fail("文件为只读"_gbk, count);
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            return fail(errno == EACCES ? "文件为只读"_gbk : error_text(errno));
+            return fail(errno == EACCES ? "文件为只读"_gbk : error_text(errno), count);
     }
-    std::optional<std::string> updated =
-        ini_set_value(current.text, skip_leading_blanks(section_), skip_leading_blanks(key), value);
-    if (!updated) return fail("这个键无法写入配置文件"_gbk);
-    if (WriteResult written = replace_file(target, *updated); !written.ok) return fail(std::move(written.reason));
+    std::string updated = std::move(current.text);
+    for (const Write& w : writes) {
+        std::optional<std::string> next = ini_set_value(updated, w.section, w.key, w.value);
+        if (!next) return fail("这个键无法写入配置文件"_gbk, count);
+        updated = std::move(*next);
+    }
+    if (WriteResult written = replace_file(target, updated); !written.ok)
+        return fail(std::move(written.reason), count);
 
     // What was written is what the next read would parse.
     struct stat written;
@@ -263,11 +289,23 @@ bool SettingsFile::write_raw(std::string_view key, std::string_view value) {
         parsed_ = std::make_unique<Parsed>();
         parsed_->native_path = native;
         parsed_->identity = written;
-        parsed_->text = std::move(*updated);
+        parsed_->text = std::move(updated);
     } else {
         parsed_.reset();
     }
     return true;
+}
+
+bool SettingsFile::write_path(std::string_view key, const std::filesystem::path& value) {
+    const std::optional<std::string> text = path_to_gbk(value);
+    if (!text)
+        return fail("路径中有配置文件（GBK）存不下的字符，没有保存："_gbk + path_display_text(value));
+    return write_text(key, *text);
+}
+
+std::filesystem::path SettingsFile::read_path(std::string_view key, const std::filesystem::path& default_value) {
+    std::optional<std::string> raw = read_raw(key);
+    return raw ? to_fs_path(unescape_line_breaks(*raw)) : default_value;
 }
 
 bool SettingsFile::write_text(std::string_view key, std::string_view value) {
@@ -295,20 +333,10 @@ bool SettingsFile::read_bool(std::string_view key, bool default_value) {
     return (raw ? *raw : (default_value ? true_text() : false_text())) == true_text();
 }
 
-bool SettingsFile::save_check_box(WindowAccess& window, std::string_view control) {
-    return write_bool(window.text(control), window.is_checked(control));
-}
-
-bool SettingsFile::load_check_box(WindowAccess& window, std::string_view control) {
-    bool checked = read_bool(window.text(control), window.is_checked(control));
-    window.set_checked(control, checked);
-    return checked;
-}
-
 WriteFailures SettingsFile::take_write_failures() { return std::exchange(failures_, WriteFailures{}); }
 
 std::string SettingsFile::save_failed_message(const WriteFailures& failures) const {
-    return "保存失败！配置文件无法写入：\r\n"_gbk + path_ + "\r\n（"_gbk + failures.reason + "）"_gbk;
+    return "保存失败！配置文件无法写入：\r\n"_gbk + path_display_text(path_) + "\r\n（"_gbk + failures.reason + "）"_gbk;
 }
 
 int SettingsFile::parse_count() const { return parse_count_; }

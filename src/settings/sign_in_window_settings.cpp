@@ -1,7 +1,6 @@
 #include "settings/sign_in_window_settings.h"
 
 #include "text/gbk.h"
-#include "web/cookie_jar.h"
 
 namespace qm {
 
@@ -17,11 +16,6 @@ const Form& sign_in_window_form() {
         },
     };
     return form;
-}
-
-std::string sign_in_status(const std::vector<Cookie>& cookies) {
-    const std::string nickname = signed_in_nickname(cookies);
-    return nickname.empty() ? "未登录"_gbk : "已登录："_gbk + nickname;
 }
 
 }  // namespace qm

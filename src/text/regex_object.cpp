@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -46,7 +47,7 @@ struct Span {
 };
 
 // Offset of the character after the one at `p` in valid UTF-8.
-PCRE2_SIZE next_character(const std::string& s, PCRE2_SIZE p) {
+PCRE2_SIZE next_character(std::string_view s, PCRE2_SIZE p) {
     ++p;
     while (p < s.size() && (static_cast<unsigned char>(s[p]) & 0xC0) == 0x80) ++p;
     return p;
@@ -64,12 +65,16 @@ PCRE2_SIZE next_character(const std::string& s, PCRE2_SIZE p) {
 // nothing for ASCII.
 class Subject {
 public:
-    explicit Subject(std::string_view gbk) {
+    // With `starts`, also fills it with the UTF-8 offset of every GBK offset
+    // where a character starts (kInside where none does, one entry past the
+    // end); left empty for ASCII, where the offsets are the same.
+    explicit Subject(std::string_view gbk, std::vector<uint32_t>* starts = nullptr) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
         if (std::all_of(bytes, bytes + gbk.size(), [](unsigned char c) { return c < 0x80; })) {
             utf8_.assign(gbk);  // ASCII: offsets are the same on both sides
             return;
         }
+        if (starts) starts->assign(gbk.size() + 1, kInside);
         utf8_.reserve(gbk.size() * 3 / 2 + 16);
         blocks_.resize(gbk.size() * 3 / 2 / block + 1);  // Chinese text: 3 UTF-8 bytes for 2
         const GbkReader reader;
@@ -88,6 +93,8 @@ public:
                 size_t ascii = i + 1;
                 while (ascii < gbk.size() && bytes[ascii] < 0x80) ++ascii;
                 mark(u, ascii - i);
+                if (starts)
+                    for (size_t j = i; j < ascii; ++j) (*starts)[j] = static_cast<uint32_t>(u + (j - i));
                 flush();
                 utf8_.append(gbk, i, ascii - i);
                 i = ascii;
@@ -95,12 +102,14 @@ public:
             }
             const GbkCharacter c = reader.at(gbk, i);
             mark(u, c.gbk_size);
+            if (starts) (*starts)[i] = static_cast<uint32_t>(u);
             if (used + 3 > sizeof buffer) flush();
             std::memcpy(buffer + used, c.utf8, 3);  // every form above ASCII has room for three bytes
             used += c.utf8_size;
             i += c.gbk_size;
         }
         flush();
+        if (starts) starts->back() = static_cast<uint32_t>(utf8_.size());
         blocks_.resize(utf8_.size() / block + 1);
         size_t marks = 0;
         for (Block& b : blocks_) {
@@ -108,6 +117,8 @@ public:
             marks += static_cast<size_t>(std::popcount(b.marks));
         }
     }
+
+    static constexpr uint32_t kInside = UINT32_MAX;
 
     const std::string& utf8() const { return utf8_; }
 
@@ -271,7 +282,7 @@ struct RegexObject::Impl {
         return static_cast<int>(n);
     }
 
-    void start_budget(const std::string& subject) {
+    void start_budget(std::string_view subject) {
         steps.left = step_budget_base + step_budget_per_byte * subject.size();
     }
 
@@ -279,7 +290,7 @@ struct RegexObject::Impl {
     // `on_match`, which returns false to stop as a runaway. Empty matches
     // advance by one character.
     template <typename OnMatch>
-    Run for_each_match(const std::string& subject, OnMatch on_match) {
+    Run for_each_match(std::string_view subject, OnMatch on_match) {
         pcre2_code* re = ready_code();
         if (!re) return Run::rejected;
         start_budget(subject);
@@ -349,6 +360,49 @@ int RegexObject::execute(std::string_view text) {
             }
             const size_t from = subject.to_gbk(s.start);
             texts.emplace_back(text.substr(from, subject.to_gbk(s.end) - from));
+        }
+        found.push_back(std::move(texts));
+        return true;
+    });
+    if (run == Run::done) impl_->matches = std::move(found);
+    return static_cast<int>(impl_->matches.size());
+}
+
+struct RegexText::Impl {
+    std::string_view text;
+    std::vector<uint32_t> starts;  // empty for ASCII
+    Subject subject;
+    explicit Impl(std::string_view gbk) : text(gbk), subject(gbk, &starts) {}
+};
+
+RegexText::RegexText(std::string_view text) : impl_(std::make_unique<Impl>(text)) {}
+RegexText::~RegexText() = default;
+
+int RegexObject::execute(const RegexText& prepared, size_t from, size_t to) {
+    const RegexText::Impl& p = *prepared.impl_;
+    to = std::min(to, p.text.size());
+    from = std::min(from, to);
+    const std::string_view part = p.text.substr(from, to - from);
+    size_t u_from = from, u_to = to;
+    if (!p.starts.empty()) {
+        u_from = p.starts[from];
+        u_to = p.starts[to];
+        // A cut inside a character: on its own the part reads differently.
+        if (u_from == Subject::kInside || u_to == Subject::kInside) return execute(part);
+    }
+    impl_->matches.clear();
+    const std::string_view utf8 = std::string_view(p.subject.utf8()).substr(u_from, u_to - u_from);
+    std::vector<std::vector<std::string>> found;
+    const Run run = impl_->for_each_match(utf8, [&](const std::vector<Span>& spans) {
+        std::vector<std::string> texts;
+        texts.reserve(spans.size());
+        for (const Span& s : spans) {
+            if (s.start == PCRE2_UNSET) {
+                texts.emplace_back();
+                continue;
+            }
+            const size_t start = p.subject.to_gbk(u_from + s.start) - from;
+            texts.emplace_back(part.substr(start, p.subject.to_gbk(u_from + s.end) - from - start));
         }
         found.push_back(std::move(texts));
         return true;

@@ -1,10 +1,27 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace qm {
+
+// A GBK text turned once into the engine's form, for several executes over
+// parts of it: a page read record by record is converted once, not once per
+// record. It refers to the text, which must outlive it.
+class RegexText {
+public:
+    explicit RegexText(std::string_view text);
+    ~RegexText();
+    RegexText(const RegexText&) = delete;
+    RegexText& operator=(const RegexText&) = delete;
+
+private:
+    friend class RegexObject;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // A regular expression with one current pattern, three flags and the matches
 // of the last execute. Texts are GBK; the engine works on characters.
@@ -26,6 +43,9 @@ public:
     bool set_pattern(std::string_view pattern, bool ignore_case = true, bool multiline = true,
                      bool global = true);
     int execute(std::string_view text);
+    // As execute(text.substr(from, to - from)) on the text `prepared` was
+    // made of (byte offsets from 0), without converting that part again.
+    int execute(const RegexText& prepared, size_t from, size_t to);
     int match_count() const;
     // Match i (from 1); group k (0 = the whole match). Empty when absent.
     std::string match_text(int i, int k = 0) const;

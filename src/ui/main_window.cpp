@@ -14,7 +14,7 @@
 #include "settings/main_window_settings.h"
 #include "window/message_box.h"
 #include "settings/settings_file.h"
-#include "settings/sign_in_window_settings.h"
+#include "web/sign_in_status.h"
 #include "text/gbk.h"
 #include "web/shared_cookies.h"
 #include "web/web_access.h"

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,17 @@ void QtWindowAccess::set_text(std::string_view control, std::string_view value) 
     } else if (w && w->isWindow()) {
         w->setWindowTitle(from_gbk(value));
     }
+}
+
+std::filesystem::path QtWindowAccess::path(std::string_view control) {
+    auto* edit = qobject_cast<QLineEdit*>(find(control));
+    if (!edit) return {};
+    return std::filesystem::path(QFile::encodeName(edit->text()).toStdString());
+}
+
+void QtWindowAccess::set_path(std::string_view control, const std::filesystem::path& value) {
+    if (auto* edit = qobject_cast<QLineEdit*>(find(control)))
+        edit->setText(QFile::decodeName(QByteArray::fromStdString(value.native())));
 }
 
 bool QtWindowAccess::is_checked(std::string_view control) {

@@ -21,6 +21,9 @@ public:
 
     std::string text(std::string_view control) override;
     void set_text(std::string_view control, std::string_view value) override;
+    // An edit box's text as the file system's name, without GBK between.
+    std::filesystem::path path(std::string_view control) override;
+    void set_path(std::string_view control, const std::filesystem::path& value) override;
     bool is_checked(std::string_view control) override;
     void set_checked(std::string_view control, bool checked) override;
     int selected_index(std::string_view control) override;

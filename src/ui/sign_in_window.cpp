@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "settings/sign_in_window_settings.h"
+#include "web/sign_in_status.h"
 #include "ui/browser_pane.h"
 #include "ui/form_widgets.h"
 #include "ui/qt_text.h"

@@ -22,7 +22,7 @@ struct CurlTransfer {
     std::string post_data;
     CURLSH* share = nullptr;
     CURLM* multi = nullptr;
-    CURL* easy = nullptr;  // reset for this call; its connection is never reused
+    CURL* easy = nullptr;  // maybe an earlier call's: every option is set again
     bool fresh_easy = true;
 
     // result
@@ -47,7 +47,11 @@ void cancel_curl_transfer(CurlTransfer& transfer);
 // The handles the transfers of one WebAccess draw on: the share handle (the
 // cookie store and the name cache) and the multi and easy handles of ended
 // transfers, reused: setting them up again costs more than the options of a
-// call. Connections are closed at the end of each call all the same.
+// call. A multi handle keeps the connections of its transfers open, and the
+// handles go back last in, first out, so one fetch after another goes out on
+// the connection the one before used. (The connection cache is not put in
+// the share handle: libcurl does not make that safe for transfers running on
+// several threads at once, as nested fetches do.)
 // Used on the thread that starts and ends the fetches.
 class CurlHandles {
 public:

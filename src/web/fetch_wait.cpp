@@ -9,18 +9,36 @@ namespace qm {
 
 namespace {
 
-// How often the waiting caller lets window events run.
-constexpr auto kWaitSlice = std::chrono::milliseconds(10);
+using Clock = std::chrono::steady_clock;
+
+// How often a pending-events hook that cannot be waited on is asked (the
+// console programs' Ctrl-C check, tests' scripted events).
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+// How often `stopped` is asked when no hook is installed at all: nothing
+// else could make it change but another thread.
+constexpr auto kStopPollInterval = std::chrono::milliseconds(100);
 // How long a page may still take once the caller has been asked to stop: a
 // page about to arrive is kept, a stalled one is given up well within a second.
 constexpr auto kStopGrace = std::chrono::milliseconds(500);
 
+// Whole milliseconds, rounded up, so a wait never ends just short of its limit.
+std::chrono::milliseconds ceil_ms(Clock::duration d) {
+    return std::max(std::chrono::milliseconds::zero(), std::chrono::ceil<std::chrono::milliseconds>(d));
+}
+
 }  // namespace
 
 void FetchDone::signal() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    done_ = true;
-    cv_.notify_all();
+    {
+        // Notified under the mutex: the waiter may destroy this object as
+        // soon as it can take the mutex and sees the flag.
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+        cv_.notify_all();
+    }
+    // After the flag is set, so a woken window thread finds it set; this
+    // object is not touched any more.
+    wake_pending_events();
 }
 
 void FetchDone::wait() {
@@ -28,26 +46,30 @@ void FetchDone::wait() {
     cv_.wait(lock, [&] { return done_.load(); });
 }
 
+bool FetchDone::wait_for(Clock::duration timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, timeout, [&] { return done_.load(); });
+}
+
 bool wait_for_fetch(FetchDone& done, std::chrono::seconds limit, const std::function<bool()>& stopped) {
-    spin_until([&] { return done.is_set(); });
-    auto deadline = std::chrono::steady_clock::now() + limit;
+    auto deadline = Clock::now() + limit;
     // Set once `stopped` said true; window events do not move it.
-    std::optional<std::chrono::steady_clock::time_point> stop_deadline;
-    std::unique_lock<std::mutex> lock(done.mutex_);
-    while (!done.done_) {
-        auto now = std::chrono::steady_clock::now();
-        auto slice = std::min<std::chrono::steady_clock::duration>(kWaitSlice, deadline - now);
-        if (slice > std::chrono::steady_clock::duration::zero())
-            done.cv_.wait_for(lock, slice, [&] { return done.done_.load(); });
-        if (done.done_) break;
-        lock.unlock();
-        const bool handled = run_pending_events();
-        const bool stop_now = !stop_deadline && stopped && stopped();
-        lock.lock();
-        if (done.done_) break;
-        now = std::chrono::steady_clock::now();
+    std::optional<Clock::time_point> stop_deadline;
+    while (!done.is_set()) {
+        const auto left = deadline - Clock::now();
+        bool handled = false;
+        if (can_wait_for_pending_events()) {
+            // Sleeps in the window toolkit; the worker's signal wakes it.
+            handled = wait_for_pending_events(ceil_ms(left));
+        } else {
+            const bool hooked = pending_events_hook_installed();
+            if (done.wait_for(std::min<Clock::duration>(left, hooked ? kPollInterval : kStopPollInterval))) break;
+            handled = run_pending_events();
+        }
+        if (done.is_set()) break;
+        const auto now = Clock::now();
         if (handled) deadline = now + limit;
-        if (stop_now) stop_deadline = now + kStopGrace;
+        if (!stop_deadline && stopped && stopped()) stop_deadline = now + kStopGrace;
         if (stop_deadline) deadline = std::min(deadline, *stop_deadline);
         if (now >= deadline) return false;
     }

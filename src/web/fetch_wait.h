@@ -5,21 +5,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 namespace qm {
-
-// A page from a server nearby comes within a few hundred microseconds, not
-// much more than waking two sleeping threads takes; so a thread that expects
-// the other side that soon yields for this long before it goes to sleep.
-inline constexpr auto kSpin = std::chrono::microseconds(300);
-
-// Yields until `ready` or until kSpin has passed.
-template <typename Ready>
-void spin_until(Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-}
 
 // The end of one fetch's transfer, announced once by the worker that ran it.
 class FetchDone {
@@ -28,13 +15,16 @@ public:
     FetchDone(const FetchDone&) = delete;
     FetchDone& operator=(const FetchDone&) = delete;
 
+    // Marks the transfer ended and wakes whoever waits for it, the window
+    // thread's wait for events included.
     void signal();
     bool is_set() const { return done_.load(); }
     // Blocks until signal() was called.
     void wait();
+    // Blocks until signal() was called or `timeout` passed; true when signalled.
+    bool wait_for(std::chrono::steady_clock::duration timeout);
 
 private:
-    friend bool wait_for_fetch(FetchDone&, std::chrono::seconds, const std::function<bool()>&);
     std::mutex mutex_;
     std::condition_variable cv_;
     std::atomic<bool> done_{false};  // set under the mutex, read anywhere
@@ -42,8 +32,9 @@ private:
 
 // Waits on the calling thread until `done` is set, letting pending window
 // events run meanwhile; each event gives the fetch a whole `limit` again.
-// Once `stopped` says true (it is asked between window events), the wait
-// lasts at most half a second more. Returns false when it gave up.
+// The thread sleeps until the transfer ends, a window event comes or a limit
+// passes. Once `stopped` says true (it is asked after window events), the
+// wait lasts at most half a second more. Returns false when it gave up.
 bool wait_for_fetch(FetchDone& done, std::chrono::seconds limit, const std::function<bool()>& stopped);
 
 }  // namespace qm

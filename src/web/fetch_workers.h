@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -37,7 +36,6 @@ private:
     std::condition_variable cv_;
     std::deque<Job> jobs_;
     std::vector<std::thread> threads_;
-    std::atomic<int> queued_{0};  // jobs_.size(), readable without the mutex
     int idle_ = 0;
     bool stopping_ = false;
 };

@@ -29,6 +29,14 @@ void ControlStore::set_text(std::string_view control, std::string_view value) {
     store(texts_, control, std::string(value));
 }
 
+std::filesystem::path ControlStore::path(std::string_view control) {
+    return value_or(paths_, control, std::filesystem::path());
+}
+
+void ControlStore::set_path(std::string_view control, const std::filesystem::path& value) {
+    store(paths_, control, value);
+}
+
 bool ControlStore::is_checked(std::string_view control) {
     return value_or(checked_, control, false);
 }
@@ -46,7 +54,7 @@ void ControlStore::set_selected_index(std::string_view control, int index) {
 }
 
 bool ControlStore::has(std::string_view control) const {
-    return texts_.contains(control) || checked_.contains(control) || indexes_.contains(control);
+    return texts_.contains(control) || paths_.contains(control) || checked_.contains(control) || indexes_.contains(control);
 }
 
 }  // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ public:
     // Text of an edit box, or the caption of a button or check box.
     virtual std::string text(std::string_view control) = 0;
     virtual void set_text(std::string_view control, std::string_view value) = 0;
+    // An edit box that holds a path, as a path: what a file dialog or the
+    // system gave comes back unchanged, whatever GBK can hold.
+    virtual std::filesystem::path path(std::string_view control) = 0;
+    virtual void set_path(std::string_view control, const std::filesystem::path& value) = 0;
     virtual bool is_checked(std::string_view control) = 0;
     virtual void set_checked(std::string_view control, bool checked) = 0;
     // Index of a combo box's selected entry, -1 when none.

@@ -29,7 +29,7 @@ TEST(CollectProgramSave, AStartIndexThatCannotBeStoredFailsTheRun) {
     h.write_items("50000031\r\n");
     const std::filesystem::path ini = h.dir() / "settings.ini";
     SettingsFile settings;
-    settings.open(SimHarness::gbk(ini), "主窗口"_gbk);
+    settings.open(ini, "主窗口"_gbk);
     settings.write_text("宝贝文件"_gbk, SimHarness::gbk(h.dir() / "items.txt"));
     settings.write_text("保存目录"_gbk, SimHarness::gbk(h.dir() / "out"));
     settings.write_text("组合模板"_gbk, "#评论#\r\n"_gbk);

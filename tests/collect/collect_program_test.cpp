@@ -42,9 +42,8 @@ TEST(CollectProgram, RunsTheCollectionAndStoresTheNextStartIndex) {
     SimHarness h(std::move(f));
     h.write_items("50000001\r\n50000002\r\n50000003\r\n");
 
-    const std::string ini = SimHarness::gbk(h.dir() / "settings.ini");
     SettingsFile settings;
-    settings.open(ini, "主窗口"_gbk);
+    settings.open(h.dir() / "settings.ini", "主窗口"_gbk);
     settings.write_text("宝贝文件"_gbk, SimHarness::gbk(h.dir() / "items.txt"));
     settings.write_text("保存目录"_gbk, SimHarness::gbk(h.dir() / "out"));
     settings.write_text("最少字数"_gbk, "0");
@@ -84,7 +83,7 @@ TEST(CollectProgram, PreviewGoesToStandardOutput) {
     SimHarness h(std::move(f));
     h.write_items("50000011\n");
     SettingsFile settings;
-    settings.open(SimHarness::gbk(h.dir() / "settings.ini"), "主窗口"_gbk);
+    settings.open(h.dir() / "settings.ini", "主窗口"_gbk);
     settings.write_text("宝贝文件"_gbk, SimHarness::gbk(h.dir() / "items.txt"));
     settings.write_text("组合模板"_gbk, "#评论#\r\n"_gbk);
     settings.write_text("最少字数"_gbk, "0");
@@ -116,7 +115,7 @@ TEST(CollectProgram, FirstInterruptStopsAfterTheItemInProgress) {
     SimHarness h(std::move(f));
     h.write_items("50000021\n50000022\n");
     SettingsFile settings;
-    settings.open(SimHarness::gbk(h.dir() / "settings.ini"), "主窗口"_gbk);
+    settings.open(h.dir() / "settings.ini", "主窗口"_gbk);
     settings.write_text("宝贝文件"_gbk, SimHarness::gbk(h.dir() / "items.txt"));
     settings.write_text("保存目录"_gbk, SimHarness::gbk(h.dir() / "out"));
     settings.write_text("组合模板"_gbk, "#评论#\r\n"_gbk);
@@ -168,7 +167,7 @@ TEST(CollectProgram, FirstInterruptStopsAfterTheItemInProgress) {
 // `proxy`; returns its path.
 std::string write_settings(SimHarness& h, const std::string& proxy) {
     SettingsFile settings;
-    settings.open(SimHarness::gbk(h.dir() / "settings.ini"), "主窗口"_gbk);
+    settings.open(h.dir() / "settings.ini", "主窗口"_gbk);
     settings.write_text("宝贝文件"_gbk, SimHarness::gbk(h.dir() / "items.txt"));
     settings.write_text("保存目录"_gbk, SimHarness::gbk(h.dir() / "out"));
     settings.write_text("组合模板"_gbk, "#评论#\r\n"_gbk);
@@ -194,7 +193,7 @@ TEST(CollectProgram, ItemsThatCannotBeReadGiveStatus3) {
     EXPECT_NE(slurp(err).find("采集完成！\n有 2 个商品的商品页未能读取，没有采集：第 1、2 行。"), std::string::npos)
         << slurp(err);
     SettingsFile settings;
-    settings.open(SimHarness::gbk(settings_path), "主窗口"_gbk);
+    settings.open(std::filesystem::path(settings_path), "主窗口"_gbk);
     EXPECT_EQ(settings.read_text("序号"_gbk), "3");
 }
 

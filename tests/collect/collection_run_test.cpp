@@ -192,12 +192,12 @@ TEST(CollectionRun, OutputFileNamesFromTitles) {
     f.items.push_back(item("20000004", sim::Market::Taobao, long_title, 1, "long "));
     SimHarness h(std::move(f));
     h.write_items("20000001\n20000002\n20000003\n20000004\n");
-    h.window().set_text(controls::output_directory(), SimHarness::gbk(h.dir() / "out" / "新建" / "子"));
+    h.window().set_path(controls::output_directory(), h.dir() / "out" / std::filesystem::path(u8"新建") / std::filesystem::path(u8"子"));
     h.window().set_text(controls::output_extension(), "log");
     h.run().click_start();
     const auto out = h.dir() / "out" / std::filesystem::path(u8"新建") / std::filesystem::path(u8"子");
     auto read = [&](const std::u8string& name) {
-        return read_bytes(SimHarness::gbk(out / std::filesystem::path(name))).value_or("<missing>");
+        return read_bytes(out / std::filesystem::path(name)).value_or("<missing>");
     };
     EXPECT_EQ(read(u8"a／b：c？.log"), "first 1\r\n");
     EXPECT_EQ(read(u8"同名.log"), "second 1\r\n");
@@ -212,9 +212,9 @@ TEST(CollectionRun, OutputFileNamesFromTitles) {
 TEST(CollectionRun, FailedWritesAreReported) {
     SimHarness h(five_items());
     h.write_items("10001010\n10002010\n");
-    ASSERT_TRUE(write_bytes(SimHarness::gbk(h.dir() / "blocker"), "x"));
+    ASSERT_TRUE(replace_file(h.dir() / "blocker", "x").ok);
     const std::string dir = SimHarness::gbk(h.dir() / "blocker");
-    h.window().set_text(controls::output_directory(), dir);
+    h.window().set_path(controls::output_directory(), h.dir() / "blocker");
     h.run().click_start();
     EXPECT_EQ(h.run().last_summary().files_written, 0);
     EXPECT_EQ(h.run().last_summary().failed_writes, 2);
@@ -223,6 +223,21 @@ TEST(CollectionRun, FailedWritesAreReported) {
     EXPECT_TRUE(text.starts_with("采集完成！\r\n")) << text;
     EXPECT_NE(text.find("2 个商品文件未能写入"), std::string::npos) << text;
     EXPECT_NE(text.find(gbk_to_utf8(dir) + "/商品1.txt（Not a directory）"), std::string::npos) << text;
+}
+
+// Names from the system go back to it as they came, whatever GBK can hold.
+TEST(CollectionRun, AnItemListAndOutputFolderOutsideGbkAreUsedAsTheyAre) {
+    SimHarness h(five_items());
+    const std::filesystem::path folder = h.dir() / std::filesystem::path(u8"jörg");
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(replace_file(folder / "items.txt", "10001010\n").ok);
+    h.window().set_path(controls::item_list_path(), folder / "items.txt");
+    h.window().set_path(controls::output_directory(), folder / "out");
+    h.run().click_start();
+    EXPECT_EQ(h.run().last_summary().files_written, 1);
+    EXPECT_EQ(h.message_texts(), Strings{"采集完成！"});
+    EXPECT_TRUE(read_bytes(folder / "out" / std::filesystem::path(u8"商品1.txt")).has_value());
+    EXPECT_FALSE(std::filesystem::exists(h.dir() / "j?rg"));
 }
 
 TEST(CollectionRun, ItemsStoppedByVerificationAreReported) {

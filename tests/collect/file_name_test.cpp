@@ -2,16 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 
-#include "collect/collect_settings.h"
-#include "collect/file_system.h"
 #include "collect/item_list.h"
+#include "files/replace_file.h"
 #include "text/gbk.h"
 
 namespace qm {
@@ -98,22 +92,13 @@ TEST(FitFileName, ShortLongNamesAtCharacterBoundary) {
     EXPECT_EQ(gbk_to_utf8(fitted).find("\xEF\xBF\xBD"), std::string::npos);  // no split character
 }
 
-TEST(TextToInt, ReadsLeadingDecimalNumber) {
-    struct Case {
-        const char* text;
-        int value;
-    } cases[] = {{"3", 3}, {" 12", 12}, {"-4", -4}, {"7abc", 7}, {"", 0}, {"abc", 0},
-                 {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1}};
-    for (auto& c : cases) EXPECT_EQ(text_to_int(c.text), c.value) << c.text;
-}
-
 // The lines of a list file with these bytes; a dropped line shows as "<too long>".
 std::vector<std::string> list_lines(const std::string& bytes) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("qm_list_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt");
-    EXPECT_TRUE(write_bytes(path.string(), bytes));
+    EXPECT_TRUE(replace_file(path, bytes).ok);
     ItemListReader reader;
-    EXPECT_TRUE(reader.open(path.string()));
+    EXPECT_TRUE(reader.open(path));
     std::vector<std::string> lines;
     std::string line;
     bool too_long = false;
@@ -141,74 +126,8 @@ TEST(ItemList, OverlongLinesAreDroppedWhileRead) {
     EXPECT_EQ(list_lines(std::string(3 << 20, '\0') + "\n3\n" + std::string(200000, 'y')),
               (Lines{"<too long>", "3", "<too long>"}));
     ItemListReader reader;
-    EXPECT_FALSE(reader.open(std::filesystem::temp_directory_path().string()));
-    EXPECT_FALSE(reader.open("/nonexistent/qm_list.txt"));
-}
-
-class FileSystemTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("qm_fs_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
-    }
-    void TearDown() override { std::filesystem::remove_all(root_); }
-    std::string root() const { return root_.string(); }
-    std::filesystem::path root_;
-};
-
-TEST_F(FileSystemTest, CreatesParentsOutermostFirstButNotTheFileName) {
-    const std::string path = root() + "/采集/评/a.txt"_gbk;
-    EXPECT_TRUE(create_parent_directories(path));
-    EXPECT_TRUE(std::filesystem::is_directory(root_ / std::filesystem::path(u8"采集") / u8"评"));
-    EXPECT_FALSE(std::filesystem::exists(root_ / std::filesystem::path(u8"采集") / u8"评" / "a.txt"));
-    EXPECT_TRUE(write_bytes(path, "abc"));
-    EXPECT_EQ(read_bytes(path).value_or(""), "abc");
-    EXPECT_TRUE(path_exists(path));
-}
-
-// A write that fails half way (here: the file-size limit, as on a full disk)
-// leaves the earlier file whole and nothing half-written beside it.
-TEST_F(FileSystemTest, AFailedReplacementLeavesTheEarlierFileWhole) {
-    const std::string path = root() + "/商品.txt"_gbk;
-    ASSERT_TRUE(write_bytes(path, "earlier reviews"));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Writing past the limit then fails with EFBIG instead of ending the process.
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::string error;
-        const bool written = write_bytes(path, std::string(1 << 20, 'r'), &error);
-        _exit(written ? 1 : error == "File too large" ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read_bytes(path).value_or(""), "earlier reviews");
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(root_)) names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"商品.txt"});
-
-    // The replacement keeps the earlier file's permissions.
-    std::filesystem::permissions(to_fs_path(path), std::filesystem::perms::owner_read |
-                                                       std::filesystem::perms::owner_write);
-    ASSERT_TRUE(write_bytes(path, "new reviews"));
-    EXPECT_EQ(read_bytes(path).value_or(""), "new reviews");
-    EXPECT_EQ(std::filesystem::status(to_fs_path(path)).permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-}
-
-TEST_F(FileSystemTest, FailsWhenAFileBlocksTheWay) {
-    ASSERT_TRUE(write_bytes(root() + "/blocker", "x"));
-    EXPECT_FALSE(create_parent_directories(root() + "/blocker/sub/a.txt"));
-    EXPECT_FALSE(write_bytes(root() + "/blocker/sub/a.txt", "x"));
-    EXPECT_FALSE(read_bytes(root() + "/missing.txt").has_value());
-    EXPECT_FALSE(read_bytes(root()).has_value());
+    EXPECT_FALSE(reader.open(std::filesystem::temp_directory_path()));
+    EXPECT_FALSE(reader.open(std::filesystem::path("/nonexistent/qm_list.txt")));
 }
 
 }  // namespace

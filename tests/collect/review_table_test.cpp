@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "collect/collect_settings.h"
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
 #include "text/text_primitives.h"
@@ -24,7 +26,8 @@ protected:
     void SetUp() override {
         seed_random(7);
         regex_.b.set_pattern("[\\s\\r\\n]");
-        settings_.output_pattern = "/nonexistent-qm-dir/*.txt";
+        settings_.output_directory = "/nonexistent-qm-dir";
+        settings_.output_pattern = "*.txt";
     }
 
     // The template is given in UTF-8 like the other test texts written here.
@@ -148,8 +151,8 @@ TEST_F(ReviewTableTest, TmallTitleIsRebuiltWhenItsFileExists) {
     const auto dir = std::filesystem::temp_directory_path() / "qm_review_table_exists";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    settings_.output_pattern = dir.string() + "/*.txt";
-    ASSERT_TRUE(write_bytes(dir.string() + "/a／b.txt"_gbk, "old"));
+    settings_.output_directory = dir;
+    ASSERT_TRUE(replace_file(dir / std::filesystem::path(u8"a／b.txt"), "old").ok);
 
     auto tmall = table("#标题#", Marketplace::Tmall, "a/b"_gbk);
     EXPECT_TRUE(accept(*tmall, "很好，不错"_gbk));

@@ -13,7 +13,9 @@
 
 #include "collect/collect_settings.h"
 #include "collect/collection_run.h"
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "market_sim.h"
 #include "window/control_store.h"
 #include "support/recording_message_boxes.h"
@@ -73,12 +75,12 @@ public:
         seed_random(11);
 
         window_.set_text(controls::start_button(), "开始采集"_gbk);
-        window_.set_text(controls::item_list_path(), gbk(dir_ / "items.txt"));
+        window_.set_path(controls::item_list_path(), dir_ / "items.txt");
         window_.set_text(controls::start_index(), "1");
         window_.set_text(controls::min_chars(), "0");
         window_.set_text(controls::page_limit(), "0");
         window_.set_checked(controls::preview_only(), false);
-        window_.set_text(controls::output_directory(), gbk(dir_ / "out"));
+        window_.set_path(controls::output_directory(), dir_ / "out");
         window_.set_text(controls::output_extension(), "txt");
         window_.set_selected_index(controls::review_type(), 0);
         window_.set_text(controls::template_text(), "#评论#\r\n"_gbk);
@@ -98,11 +100,11 @@ public:
         return utf8_to_gbk(std::string(u8.begin(), u8.end()));
     }
 
-    void write_items(const std::string& text) { ASSERT_TRUE(write_bytes(gbk(dir_ / "items.txt"), text)); }
+    void write_items(const std::string& text) { ASSERT_TRUE(replace_file(dir_ / "items.txt", text).ok); }
 
     // Contents of an output file by its UTF-8 title, or nullopt.
     std::optional<std::string> output(const std::string& utf8_name, const std::string& ext = "txt") {
-        return read_bytes(gbk(dir_ / "out") + "/" + utf8_to_gbk(utf8_name) + "." + ext);
+        return read_bytes(dir_ / "out" / to_fs_path(utf8_to_gbk(utf8_name) + "." + ext));
     }
     size_t output_count() const {
         size_t n = 0;

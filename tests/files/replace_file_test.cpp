@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -150,6 +151,20 @@ TEST_F(ReplaceFileTest, Cases) {
     }
 }
 
+TEST_F(ReplaceFileTest, TheSuperuserSavingAUsersFileLeavesItTheUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+    const fs::path target = dir_ / "user.ini";
+    put(target, "old", rw);
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(replace_file(target, "new").ok);
+    struct stat now;
+    ASSERT_EQ(::stat(target.c_str(), &now), 0);
+    EXPECT_EQ(now.st_uid, 65534u);
+    EXPECT_EQ(now.st_gid, 65534u);
+    EXPECT_EQ(mode_of(target), rw);
+    EXPECT_EQ(slurp(target), "new");
+}
+
 TEST_F(ReplaceFileTest, AWriteThatFailsLeavesTheEarlierFileWhole) {
     const fs::path target = dir_ / "out.txt";
     put(target, "earlier", rw_r);
@@ -164,7 +179,7 @@ TEST_F(ReplaceFileTest, AWriteThatFailsLeavesTheEarlierFileWhole) {
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.reason.empty());
+    EXPECT_EQ(result.reason, "File too large");
     EXPECT_EQ(slurp(target), "earlier");
     EXPECT_EQ(names_in(dir_), std::vector<std::string>{"out.txt"});
 }

@@ -40,7 +40,7 @@ int run_program(const char* name, const std::string& arguments, const std::files
 // The section "关键词采" as the window would have saved it, and the proxy.
 void write_settings(KeywordHarness& h, const std::string& page_count, const std::string& output_path) {
     SettingsFile settings;
-    settings.open(KeywordHarness::gbk(h.dir() / "settings.ini"), "关键词采"_gbk);
+    settings.open(h.dir() / "settings.ini", "关键词采"_gbk);
     settings.write_number("排序"_gbk, 1);
     settings.write_text("页数"_gbk, page_count);
     settings.write_text("关键词"_gbk, "连衣裙"_gbk);

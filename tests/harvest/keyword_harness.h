@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "harvest/keyword_harvest.h"
 #include "market_sim.h"
 #include "settings/keyword_window_settings.h"
@@ -64,7 +66,7 @@ public:
     }
     // The output file's path (GBK), in the test's own folder.
     std::string path() const { return gbk(dir_ / "关键词商品ID.txt"); }
-    std::optional<std::string> file() const { return read_bytes(path()); }
+    std::optional<std::string> file() const { return read_bytes(to_fs_path(path())); }
 
     void set(const std::string& control, const std::string& utf8) { window_.set_text(control, utf8_to_gbk(utf8)); }
     std::string text(const std::string& control) { return gbk_to_utf8(window_.text(control)); }

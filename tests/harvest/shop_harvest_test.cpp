@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "fake_pane.h"
 #include "harvest/page_capture.h"
 #include "settings/shop_window_settings.h"
@@ -80,7 +82,7 @@ protected:
     }
 
     std::string output_path() const { return utf8_to_gbk((dir / "店铺商品ID.txt").string()); }
-    std::optional<std::string> output() const { return read_bytes(output_path()); }
+    std::optional<std::string> output() const { return read_bytes(to_fs_path(output_path())); }
     std::string caption() { return gbk_to_utf8(window.text(shop_controls::start_button())); }
     Strings message_texts() const {
         Strings texts;
@@ -196,7 +198,7 @@ TEST_F(ShopHarvestTest, HarvestReadsEveryListingPageTheIndicatorCounts) {
 TEST_F(ShopHarvestTest, NoPageIndicatorLeavesTheFileAlone) {
     add_shop(3, 2);
     pane.pages[page_address(0)].elements.erase(pane.pages[page_address(0)].elements.begin() + 1);
-    ASSERT_TRUE(write_bytes(output_path(), "kept\r\n"));
+    ASSERT_TRUE(replace_file(to_fs_path(output_path()), "kept\r\n").ok);
     harvest.click_start();
     EXPECT_EQ(message_texts(), (Strings{"查询超时！", "查询超时：页数为 0 ！"}));
     EXPECT_EQ(output(), "kept\r\n");
@@ -289,7 +291,7 @@ TEST_F(ShopHarvestTest, CountQueryWhileOneIsUnderWayDoesNothing) {
 TEST_F(ShopHarvestTest, StartPressedWhileThePageCountIsReadEndsThatHarvestBeforeItsFile) {
     add_shop(3, 2);
     pane.pages[page_address(0)].never_finishes = true;
-    ASSERT_TRUE(write_bytes(output_path(), "kept\r\n"));
+    ASSERT_TRUE(replace_file(to_fs_path(output_path()), "kept\r\n").ok);
     std::string caption_after_press;
     on_events = [&] {
         if (clock.now_ms == 1000) {

@@ -26,7 +26,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         disk_path_ = dir_ / "主配置文件.ini";
-        settings_.open(utf8_to_gbk(disk_path_.string()));
+        settings_.open(disk_path_);
         apply_keyword_window_initial_values(window_);
     }
     void TearDown() override { fs::remove_all(dir_); }

@@ -37,15 +37,16 @@ private:
     std::optional<std::string> old_;
 };
 
-const char* const edit_boxes[] = {"编辑框商品ID文件", "编辑框保存目录", "编辑框扩展名", "编辑框匹配式",
-                                  "编辑框替换式",     "编辑框字数",     "编辑框页数",   "编辑框组合",
-                                  "编辑框序号"};
+const char* const path_boxes[] = {"编辑框商品ID文件", "编辑框保存目录"};
+const char* const edit_boxes[] = {"编辑框扩展名", "编辑框匹配式", "编辑框替换式", "编辑框字数",
+                                  "编辑框页数",   "编辑框组合",   "编辑框序号"};
 const char* const check_boxes[] = {"选择框过滤", "选择框标题打乱", "选择框内容打乱", "选择框正则",
                                    "选择框仅信息框"};
 
 // Everything the settings touch, to compare two windows.
 std::string state_of(ControlStore& window) {
     std::string state;
+    for (const char* c : path_boxes) state += std::string(c) + "=" + window.path(g(c)).string() + "\n";
     for (const char* c : edit_boxes) state += std::string(c) + "=" + gbk_to_utf8(window.text(g(c))) + "\n";
     for (const char* c : check_boxes)
         state += std::string(c) + "=" + gbk_to_utf8(window.text(g(c))) + (window.is_checked(g(c)) ? " [x]\n" : " [ ]\n");
@@ -60,7 +61,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         disk_path_ = dir_ / "主配置文件.ini";
-        settings_.open(utf8_to_gbk(disk_path_.string()));
+        settings_.open(disk_path_);
         apply_main_window_initial_values(window_);
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -82,8 +83,8 @@ protected:
 };
 
 TEST_F(MainWindowSettingsTest, InitialValuesAsTheWindowFirstShowsThem) {
-    EXPECT_EQ(window_.text(g("编辑框商品ID文件")), g("/home/卖家/包含商品地址或商品ID的文本文件.txt"));
-    EXPECT_EQ(window_.text(g("编辑框保存目录")), g("/home/卖家/采集的淘宝"));
+    EXPECT_EQ(window_.path(g("编辑框商品ID文件")), fs::path(u8"/home/卖家/包含商品地址或商品ID的文本文件.txt"));
+    EXPECT_EQ(window_.path(g("编辑框保存目录")), fs::path(u8"/home/卖家/采集的淘宝"));
     EXPECT_EQ(window_.text(g("编辑框组合")),
               g("【#买家#】在#日期#买的#颜色##尺码#，：Ta说 >> #评论#\r\n#分隔##买家#Ta说：#评论#\r\n"
                 "#分隔##买家#买的颜色是#颜色#，尺码是#尺码#，Ta的意见是：#评论#\r\n"));
@@ -156,7 +157,7 @@ TEST_F(MainWindowSettingsTest, SaveWritesTheFifteenKeysInOrderAndLoadRestoresThe
 TEST_F(MainWindowSettingsTest, ReadsAFileTheWindowsProgramWrote) {
     fs::copy_file(fs::path(QM_TEST_DATA_DIR) / "settings" / "windows_main.ini", disk_path_);
     load_main_window_settings(settings_, window_);
-    EXPECT_EQ(window_.text(g("编辑框商品ID文件")), g("D:\\淘宝\\女装商品ID.txt"));
+    EXPECT_EQ(window_.path(g("编辑框商品ID文件")), fs::path(u8"D:\\淘宝\\女装商品ID.txt"));
     EXPECT_EQ(window_.text(g("编辑框扩展名")), "htm");
     EXPECT_EQ(window_.text(g("编辑框匹配式")), g("亲|宝贝"));
     EXPECT_EQ(window_.text(g("编辑框字数")), "12");
@@ -190,16 +191,21 @@ TEST(PlatformInitialPath, HomeForDriveCAndSlashesForBackslashes) {
         const char* home;
         const char* windows;
         const char* here;
+        bool as_text = true;  // false: GBK cannot hold the home folder's name
     } cases[] = {
         {"/home/卖家", "C:\\采集的淘宝", "/home/卖家/采集的淘宝"},
         {"/home/卖家/", "C:\\誠\\評論.txt", "/home/卖家/誠/評論.txt"},
         {"/", "C:\\采集的淘宝", "/采集的淘宝"},
         {"/root", "D:\\采集", "D:/采集"},
         {"/root", "采集", "采集"},
+        {"/home/jörg", "C:\\采集的淘宝", "/home/jörg/采集的淘宝", false},
     };
     for (const auto& c : cases) {
         ScopedHome home(c.home);
-        EXPECT_EQ(platform_initial_path(g(c.windows)), g(c.here)) << c.windows;
+        if (c.as_text) {
+            EXPECT_EQ(platform_initial_path(g(c.windows)), g(c.here)) << c.windows;
+        }
+        EXPECT_EQ(platform_initial_file_path(g(c.windows)).string(), c.here) << c.windows;
     }
 }
 

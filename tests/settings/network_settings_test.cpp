@@ -20,7 +20,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "qm-network-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
-        settings_.open(utf8_to_gbk((dir_ / "主配置文件.ini").string()), "主窗口"_gbk);
+        settings_.open(dir_ / "主配置文件.ini", "主窗口"_gbk);
     }
     void TearDown() override { fs::remove_all(dir_); }
     void put_file(std::string_view utf8_text) {

@@ -32,8 +32,7 @@ std::string slurp(const fs::path& path) {
     return out.str();
 }
 
-// A fresh directory per test; the settings file in it has a Chinese name, so
-// the GBK path must be converted on the way to the file system.
+// A fresh directory per test; the settings file in it has a Chinese name.
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,7 +40,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         disk_path_ = dir_ / "主配置文件.ini";
-        settings_.open(utf8_to_gbk(disk_path_.string()), g("主窗口"));
+        settings_.open(disk_path_, g("主窗口"));
     }
     void TearDown() override {
         std::error_code ec;
@@ -61,7 +60,7 @@ protected:
 
 TEST_F(SettingsFileTest, OpenSetsPathAndOptionalSectionWithoutTouchingTheFile) {
     SettingsFile other;
-    other.open("/x/y.ini");
+    other.open(fs::path("/x/y.ini"));
     EXPECT_EQ(other.path(), "/x/y.ini");
     EXPECT_EQ(other.section(), "");
     other.set_section(g("店铺采"));
@@ -167,24 +166,6 @@ TEST_F(SettingsFileTest, NumbersAndFlagsAsStoredByHand) {
     EXPECT_EQ(settings_.read_number("x"), 1e21);
 }
 
-TEST_F(SettingsFileTest, CheckBoxesAreStoredUnderTheirCaption) {
-    ControlStore window;
-    window.set_text(g("选择框过滤"), g("替 换："));
-    window.set_checked(g("选择框过滤"), true);
-    EXPECT_TRUE(settings_.save_check_box(window, g("选择框过滤")));
-    EXPECT_EQ(file_utf8(), "[主窗口]\r\n替 换：=真\r\n");
-
-    window.set_checked(g("选择框过滤"), false);
-    EXPECT_TRUE(settings_.load_check_box(window, g("选择框过滤")));
-    EXPECT_TRUE(window.is_checked(g("选择框过滤")));
-
-    // A renamed caption finds no key: the box keeps its current state.
-    window.set_text(g("选择框过滤"), g("替换："));
-    window.set_checked(g("选择框过滤"), false);
-    EXPECT_FALSE(settings_.load_check_box(window, g("选择框过滤")));
-    EXPECT_FALSE(window.is_checked(g("选择框过滤")));
-}
-
 TEST_F(SettingsFileTest, ValuesLongerThanTheOldBufferComeBackWhole) {
     std::string long_value;
     while (long_value.size() < 30000) long_value += g("很长的评论模板#评论#\r\n");
@@ -246,7 +227,7 @@ TEST_F(SettingsFileTest, NeverReplacesWhatItCannotRead) {
     EXPECT_TRUE(fs::is_directory(disk_path_));
 
     SettingsFile nowhere;
-    nowhere.open(utf8_to_gbk((dir_ / "missing" / "主配置文件.ini").string()), g("主窗口"));
+    nowhere.open(dir_ / "missing" / "主配置文件.ini", g("主窗口"));
     EXPECT_FALSE(nowhere.write_text(g("序号"), "2"));
     EXPECT_EQ(nowhere.read_text(g("序号"), "1"), "1");
 }
@@ -266,7 +247,7 @@ TEST_F(SettingsFileTest, AReadOnlyFileIsNotReplacedAndTheSaveSaysSo) {
     EXPECT_EQ(failed.count, 2);
     EXPECT_EQ(failed.reason, g("文件为只读"));
     const std::string message = settings_.save_failed_message(failed);
-    EXPECT_NE(message.find(settings_.path()), std::string::npos) << gbk_to_utf8(message);
+    EXPECT_NE(gbk_to_utf8(message).find(disk_path_.string()), std::string::npos) << gbk_to_utf8(message);
     EXPECT_EQ(settings_.take_write_failures().count, 0);  // taken
 
     fs::permissions(disk_path_, fs::perms::owner_read | fs::perms::owner_write);
@@ -373,6 +354,28 @@ TEST_F(SettingsFileTest, AHugeFileIsParsedOncePerChange) {
     EXPECT_EQ(settings_.read_text(g("序号")), "8");
     EXPECT_EQ(settings_.read_text(g("宝贝文件"), "none"), "none");
     EXPECT_EQ(settings_.parse_count(), 3);
+}
+
+TEST_F(SettingsFileTest, AFolderNameGbkCannotHoldIsNoObstacle) {
+    const fs::path folder = dir_ / fs::path(u8"jörg");
+    fs::create_directory(folder);
+    SettingsFile there;
+    there.open(folder / fs::path(u8"主配置文件.ini"), g("主窗口"));
+    const fs::path chinese = dir_ / fs::path(u8"采集的淘宝");
+    EXPECT_TRUE(there.write_text(g("序号"), "7"));
+    EXPECT_TRUE(there.write_path(g("保存目录"), chinese));
+    EXPECT_EQ(there.take_write_failures().count, 0);
+    EXPECT_EQ(there.read_text(g("序号")), "7");
+    EXPECT_EQ(there.read_path(g("保存目录")), chinese);
+    EXPECT_TRUE(fs::is_regular_file(folder / fs::path(u8"主配置文件.ini")));
+    EXPECT_EQ(entries_in_dir(), 1u);  // no "j?rg" beside it
+
+    // That path itself cannot go into the GBK file: refused and said, never stored as another path.
+    EXPECT_FALSE(there.write_path(g("保存目录"), folder / "out"));
+    const WriteFailures failed = there.take_write_failures();
+    EXPECT_EQ(failed.count, 1);
+    EXPECT_NE(gbk_to_utf8(failed.reason).find("j?rg/out"), std::string::npos) << gbk_to_utf8(failed.reason);
+    EXPECT_EQ(there.read_path(g("保存目录")), chinese);  // the earlier one stays
 }
 
 TEST_F(SettingsFileTest, WritesThroughASymbolicLink) {

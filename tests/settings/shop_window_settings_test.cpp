@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "collect/file_system.h"
+#include "files/file_system.h"
 #include "settings/settings_file.h"
 #include "text/gbk.h"
 #include "window/control_store.h"
@@ -19,7 +19,7 @@ TEST(ShopWindowSettings, TwoKeysOfTheirSectionRoundTripAndMissingOnesKeepTheInit
     fs::remove_all(dir);
     fs::create_directories(dir);
     SettingsFile settings;
-    settings.open(utf8_to_gbk((dir / "主配置文件.ini").string()));
+    settings.open(dir / "主配置文件.ini");
 
     ControlStore fresh;
     apply_initial_values(shop_window_form(), fresh);

@@ -9,7 +9,9 @@
 
 #include <memory>
 
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "market_sim.h"
 #include "settings/form.h"
 #include "ui/browser_pane.h"
@@ -61,7 +63,7 @@ private:
         return keyword_window();
     }
     QString out_path() const { return QDir(dir->path()).filePath(u"关键词商品ID.txt"_s); }
-    std::string out_file() { return qm::read_bytes(qm::to_gbk(out_path())).value_or("<none>"); }
+    std::string out_file() { return qm::read_bytes(std::filesystem::path(out_path().toStdString())).value_or("<none>"); }
     void click_check(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 
 private slots:

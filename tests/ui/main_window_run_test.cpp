@@ -1,13 +1,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
 #include <memory>
 
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "market_sim.h"
 #include "window/pending_events.h"
 #include "ui/qt_pending_events.h"
@@ -54,7 +57,7 @@ private:
 
     QString out_dir() const { return QDir(dir->path()).filePath(u"输出"_s); }
     std::string output(const QString& title) {
-        return qm::read_bytes(qm::to_gbk(QDir(out_dir()).filePath(title + u".txt"_s))).value_or("<none>");
+        return qm::read_bytes(std::filesystem::path(QDir(out_dir()).filePath(title + u".txt"_s).toStdString())).value_or("<none>");
     }
     QPushButton* start_button() { return h->control<QPushButton>("按钮采集"); }
 
@@ -69,7 +72,7 @@ private slots:
         QVERIFY(h->show_and_activate());
 
         const QString list = QDir(dir->path()).filePath(u"商品.txt"_s);
-        QVERIFY(qm::write_bytes(qm::to_gbk(list), "50001\r\nhttp://item.taobao.com/item.htm?id=50002\r\n\r\n50003\r\n"));
+        QVERIFY(qm::replace_file(list.toStdString(), "50001\r\nhttp://item.taobao.com/item.htm?id=50002\r\n\r\n50003\r\n").ok);
         h->set_text("编辑框商品ID文件", qm::to_gbk(list));
         h->set_text("编辑框保存目录", qm::to_gbk(out_dir()));
         h->set_text("编辑框字数", "0");
@@ -109,6 +112,22 @@ private slots:
         QCOMPARE(h->text("编辑框序号"), std::string("5"));
         // The window kept running its events throughout.
         QVERIFY(hook_calls >= 9);
+    }
+
+    // Folders whose names GBK cannot hold, as a file dialog gives them.
+    void folders_outside_gbk_are_used_as_they_are() {
+        const QString folder = QDir(dir->path()).filePath(u"jörg"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QString list = QDir(folder).filePath(u"商品.txt"_s);
+        QVERIFY(qm::replace_file(list.toStdString(), "50003\r\n").ok);
+        h->control<QLineEdit>("编辑框商品ID文件")->setText(list);
+        h->control<QLineEdit>("编辑框保存目录")->setText(QDir(folder).filePath(u"输出"_s));
+        QTest::mouseClick(start_button(), Qt::LeftButton);
+
+        QCOMPARE(h->messages().messages().size(), 1u);
+        QCOMPARE(h->messages().messages()[0].text, "采集完成！"_gbk);
+        QVERIFY(QFile::exists(QDir(folder).filePath(u"输出/运动鞋.txt"_s)));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{u"jörg"_s});
     }
 
     // A click that arrives while the run waits for events stops it: the item

@@ -50,7 +50,7 @@ class PaneWindowsTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { settings.open(qm::to_gbk(QDir(dir.path()).filePath(u"主配置文件.ini"_s))); }
+    void initTestCase() { settings.open(std::filesystem::path(QDir(dir.path()).filePath(u"主配置文件.ini"_s).toStdString())); }
 
     void every_pane_fills_its_window_below_the_controls() {
         qm::VerificationWindow verification(engine, nullptr);

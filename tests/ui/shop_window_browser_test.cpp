@@ -12,7 +12,9 @@
 
 #include <memory>
 
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "harvest/shop_harvest.h"
 #include "market_sim.h"
 #include "settings/shop_window_settings.h"
@@ -135,7 +137,7 @@ private slots:
     void init() {
         dir = std::make_unique<QTemporaryDir>();
         settings = std::make_unique<qm::SettingsFile>();
-        settings->open(qm::to_gbk(settings_path()));
+        settings->open(std::filesystem::path(settings_path().toStdString()));
         messages.clear();
         sim->clear_log();
         open_window();
@@ -206,7 +208,7 @@ private slots:
         connect(window.get(), &QWidget::windowTitleChanged, this, [&](const QString& title) { titles << title; });
         QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
 
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 7));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 7));
         QCOMPARE(titles, (QStringList{u"已采集 3"_s, u"已采集 6"_s, u"已采集 7"_s, u"按店铺采集宝贝"_s}));
         QCOMPARE(messages.messages().size(), 1u);
         QCOMPARE(messages.messages()[0].text, closing_message(7));
@@ -232,7 +234,7 @@ private slots:
         poll.stop();
 
         QCOMPARE(caption_while_loading, u"正在停止.."_s);
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 6));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 6));
         QCOMPARE(messages.messages().size(), 1u);
         QCOMPARE(messages.messages()[0].text, closing_message(6));
         QCOMPARE(button("按钮开始")->text(), u"开始采集"_s);
@@ -244,7 +246,7 @@ private slots:
     // pressed meanwhile does nothing.
     void presses_while_the_page_count_loads() {
         set_text("编辑框店铺地址", "http://count.taobao.com/");
-        QVERIFY(qm::write_bytes(output_path(), "kept\r\n"));
+        QVERIFY(qm::replace_file(qm::to_fs_path(output_path()), "kept\r\n").ok);
         bool pressed = false;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
@@ -258,7 +260,7 @@ private slots:
         poll.stop();
 
         QVERIFY(pressed);
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), std::string("kept\r\n"));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), std::string("kept\r\n"));
         QVERIFY(messages.messages().empty());
         QCOMPARE(button("按钮开始")->text(), u"开始采集"_s);
         QCOMPARE(window->harvest().last_end(), qm::HarvestEnd::cancelled);
@@ -326,7 +328,7 @@ private slots:
         shop->access().set_text(qm::shop_controls::output_path(), list);
         shop->access().set_text(qm::shop_controls::shop_address(), "http://one.tmall.com/");
         QTest::mouseClick(shop->findChild<QPushButton*>(u"按钮开始"_s), Qt::LeftButton);
-        QCOMPARE(qm::read_bytes(list).value_or("<none>"), ids(1, 1));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(list)).value_or("<none>"), ids(1, 1));
 
         main_window.set_text("编辑框商品ID文件", list);
         main_window.set_text("编辑框保存目录", qm::to_gbk(dir->path()));
@@ -348,7 +350,7 @@ private slots:
         const QString ini = settings_path();
         {
             qm::SettingsFile file;
-            file.open(qm::to_gbk(ini), "店铺采"_gbk);
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
             file.write_text("保存"_gbk, output_path());
             file.write_text("店铺"_gbk, "http://one.tmall.com/");
         }
@@ -362,7 +364,7 @@ private slots:
         const QString proxy = QString::fromStdString(sim->proxy());
         QString errors;
         QCOMPARE(run({u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy}, &errors), 0);
-        QCOMPARE(qm::read_bytes(output_path()).value_or("<none>"), ids(1, 1));
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 1));
         QVERIFY2(errors.contains(u"已采集 1\n按店铺采集宝贝\nOK！总采集了 1 条宝贝！"_s), qPrintable(errors));
 
         // A proxy nobody listens on: the load error, at once, and nothing harvested.
@@ -371,7 +373,7 @@ private slots:
 
         {
             qm::SettingsFile file;
-            file.open(qm::to_gbk(ini), "店铺采"_gbk);
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
             file.write_text("店铺"_gbk, "http://myshop.example.com/");
         }
         QCOMPARE(run({u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy}), 2);

@@ -14,7 +14,9 @@
 
 #include "collect/collect_settings.h"
 #include "collect/collection_run.h"
-#include "collect/file_system.h"
+#include "files/file_system.h"
+#include "files/path_text.h"
+#include "files/replace_file.h"
 #include "market_sim.h"
 #include "support/recording_message_boxes.h"
 #include "text/gbk.h"
@@ -75,7 +77,7 @@ class VerificationBrowserTest : public QObject {
 
     std::string g(const char* utf8) { return qm::utf8_to_gbk(utf8); }
     std::string output() {
-        return qm::read_bytes(qm::to_gbk(QDir(dir.path()).filePath(u"out/验证中.txt"_s))).value_or("(none)");
+        return qm::read_bytes(std::filesystem::path(QDir(dir.path()).filePath(u"out/验证中.txt"_s).toStdString())).value_or("(none)");
     }
     std::vector<std::string> review_pages() {
         std::vector<std::string> pages;
@@ -131,8 +133,8 @@ private slots:
         QVERIFY(items.open(QIODevice::WriteOnly));
         items.write("60000001\r\n");
         items.close();
-        window.set_text(qm::controls::item_list_path(), qm::to_gbk(items.fileName()));
-        window.set_text(qm::controls::output_directory(), qm::to_gbk(QDir(dir.path()).filePath(u"out"_s)));
+        window.set_path(qm::controls::item_list_path(), items.fileName().toStdString());
+        window.set_path(qm::controls::output_directory(), QDir(dir.path()).filePath(u"out"_s).toStdString());
         window.set_text(qm::controls::output_extension(), "txt");
         window.set_text(qm::controls::min_chars(), "0");
         window.set_text(qm::controls::page_limit(), "0");

@@ -45,7 +45,7 @@ public:
         run_.reset();
         window_.reset();
         settings_ = std::make_unique<qm::SettingsFile>();
-        settings_->open(qm::to_gbk(settings_path()));
+        settings_->open(std::filesystem::path(settings_path().toStdString()));
         window_ = std::make_unique<qm::MainWindow>(*settings_, messages_, desktop_, dialog_args_);
         run_ = std::make_unique<qm::CollectionRun>(
             qm::CollectEnvironment{window_->access(), messages_, web_, regex_, 0});

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "market_sim.h"
 #include "text/gbk.h"
@@ -33,6 +41,56 @@ struct FakeEvents {
     }
     ~FakeEvents() { set_pending_events_hook({}); }
 };
+
+// CPU time the calling thread has used, in seconds.
+double thread_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// A pending-events hook that can be waited on, as the window toolkit's is:
+// wait() sleeps until wake() (a wake before the wait counts) or the time-out,
+// then reports an event when `event_now` says so.
+struct WaitableEvents {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool woken = false;
+    int waits = 0, wakes = 0;
+    std::chrono::milliseconds longest_timeout{0};
+    std::function<bool()> event_now = [] { return false; };
+
+    WaitableEvents() {
+        set_pending_events_hook([this] { return event_now(); },
+                                {[this](std::chrono::milliseconds timeout) {
+                                     {
+                                         std::unique_lock<std::mutex> lock(mutex);
+                                         ++waits;
+                                         longest_timeout = std::max(longest_timeout, timeout);
+                                         cv.wait_for(lock, timeout, [this] { return woken; });
+                                         woken = false;
+                                     }
+                                     return event_now();
+                                 },
+                                 [this] {
+                                     std::lock_guard<std::mutex> lock(mutex);
+                                     woken = true;
+                                     ++wakes;
+                                     cv.notify_all();
+                                 }});
+    }
+    ~WaitableEvents() { set_pending_events_hook({}); }
+};
+
+// The header lines a request carried: the log also holds the addresses the
+// server library adds of its own.
+std::vector<std::pair<std::string, std::string>> sent_headers(const sim::LoggedRequest& r) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [name, value] : r.headers)
+        if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT")
+            out.emplace_back(name, value);
+    return out;
+}
 
 sim::Fixture two_items() {
     sim::Fixture fx;
@@ -110,6 +168,56 @@ TEST_F(FetchTest, SendsTheFixedHeadersAndReturnsTheGbkPage) {
     EXPECT_FALSE(r.has_header("Accept-Encoding"));
     EXPECT_FALSE(r.has_header("Cookie"));
     EXPECT_EQ(r.header("Pragma"), "no-cache");
+}
+
+// One fetch after another goes out on the connection the one before used,
+// and a request on a kept connection is the same, header for header, as the
+// first one on a new connection.
+TEST_F(FetchTest, ConsecutiveFetchesKeepTheirConnectionAndSendTheSameRequest) {
+    const std::string first = web.fetch_page("http://item.taobao.com/item.htm?id=200002");
+    const std::string second = web.fetch_page("http://item.taobao.com/item.htm?id=200002");
+    EXPECT_EQ(first, second);
+    web.fetch_page({.address = "http://rate.taobao.com/post.htm", .method = "POST", .post_data = "a=1"});
+    web.fetch_page("http://detail.tmall.com/item.htm?id=100001");
+    const auto log = market.log();
+    ASSERT_EQ(log.size(), 4u);
+    for (const sim::LoggedRequest& r : log) EXPECT_EQ(r.client_port, log[0].client_port) << r.target;
+    EXPECT_EQ(log[1].method, log[0].method);
+    EXPECT_EQ(log[1].target, log[0].target);
+    EXPECT_EQ(sent_headers(log[1]), sent_headers(log[0]));
+    EXPECT_FALSE(log[0].has_header("Connection"));
+    EXPECT_EQ(log[2].body, "a=1");
+
+    // A new WebAccess starts on a connection of its own.
+    WebAccess other;
+    other.set_default_proxy(market.proxy());
+    other.fetch_page("http://item.taobao.com/item.htm?id=200002");
+    const auto after = market.log();
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_NE(after[4].client_port, log[0].client_port);
+    EXPECT_EQ(sent_headers(after[4]), sent_headers(log[0]));
+}
+
+// Pages fetched while another fetch is still on its way (nested in its wait)
+// take connections of their own, and the kept ones serve later fetches.
+TEST_F(FetchTest, NestedFetchesUseConnectionsOfTheirOwn) {
+    add_fault(FaultKind::Delay, "/slow", 0, 300);
+    FakeEvents events;
+    int inner = 0;
+    events.on_call = [&] {
+        if (inner >= 2) return false;
+        ++inner;
+        EXPECT_NE(web.fetch_page("http://item.taobao.com/item.htm?id=200002"), "");
+        return true;
+    };
+    EXPECT_NE(web.fetch_page("http://item.taobao.com/slow"), "");
+    set_pending_events_hook({});
+    web.fetch_page("http://item.taobao.com/item.htm?id=200002");
+    const auto log = market.log();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_NE(log[1].client_port, log[0].client_port);  // the slow page's connection was busy
+    EXPECT_EQ(log[2].client_port, log[1].client_port);
+    EXPECT_TRUE(log[3].client_port == log[0].client_port || log[3].client_port == log[1].client_port);
 }
 
 TEST_F(FetchTest, ALowerCaseRefererInTheExtraHeadersReplacesTheAddedOne) {
@@ -343,6 +451,64 @@ TEST_F(FetchTest, AStopGivesUpAStalledPageButKeepsOneThatComes) {
 
     PendingFetch slow = web.start_fetch("http://item.taobao.com/slow");
     EXPECT_NE(web.finish_fetch(slow, nullptr, [] { return true; }).find("404 Not Found"), std::string::npos);
+}
+
+// The calling thread sleeps while its page is on its way, whether or not a
+// pending-events hook is installed, and wakes when the page has come.
+TEST_F(FetchTest, TheWaitingThreadSleepsUntilThePageComes) {
+    add_fault(FaultKind::Delay, "/slow", 0, 400);
+    for (const bool hooked : {false, true}) {
+        std::unique_ptr<WaitableEvents> events;
+        if (hooked) events = std::make_unique<WaitableEvents>();
+        const auto start = Clock::now();
+        const double cpu_start = thread_cpu_seconds();
+        EXPECT_NE(web.fetch_page({.address = "http://item.taobao.com/slow", .time_limit = 5}), "");
+        const double cpu = thread_cpu_seconds() - cpu_start;
+        EXPECT_LT(seconds_since(start), 4.0) << hooked;  // woken, not left to the time limit
+        EXPECT_LT(cpu, 0.05) << hooked;  // a thread that spins burns the whole 0.4 s
+        if (hooked) {
+            EXPECT_LE(events->waits, 3);  // slept through, not asked over and over
+            EXPECT_GE(events->wakes, 1);
+            EXPECT_GT(events->longest_timeout, std::chrono::seconds(4));  // the whole limit at once
+        }
+    }
+}
+
+// With a hook that can be waited on, events still restart the time limit and
+// a stop request still ends the wait of a stalled page.
+TEST_F(FetchTest, EventsAndStopsReachAWaitThatSleeps) {
+    add_fault(FaultKind::Delay, "/slow", 0, 1500);
+    add_fault(FaultKind::Hang, "/hang");
+    WaitableEvents events;
+    const auto start = Clock::now();
+    // The wait is woken by an event every 100 ms during the first 0.9 s.
+    std::thread ticker([&] {
+        while (seconds_since(start) < 0.9) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            wake_pending_events();
+        }
+    });
+    events.event_now = [&] { return seconds_since(start) < 0.95; };
+    EXPECT_NE(web.fetch_page({.address = "http://item.taobao.com/slow", .time_limit = 1}), "");
+    ticker.join();
+
+    bool stop = false;
+    int calls = 0;
+    events.event_now = [&] {
+        if (++calls == 2) stop = true;  // the user's click during the wait
+        return calls == 2;
+    };
+    std::thread click([] {
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            wake_pending_events();
+        }
+    });
+    const auto stop_start = Clock::now();
+    PendingFetch stalled = web.start_fetch("http://item.taobao.com/hang");
+    EXPECT_EQ(web.finish_fetch(stalled, nullptr, [&] { return stop; }), "");
+    EXPECT_LT(seconds_since(stop_start), 1.5);  // not the 30 s limit
+    click.join();
 }
 
 TEST_F(FetchTest, AFetchNestedInsideTheWaitOfAnotherCompletesFirst) {

@@ -1,11 +1,17 @@
 #include "market_sim.h"
 
 #include <httplib.h>
+#ifdef __linux__
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -141,8 +147,13 @@ Fixture& MarketSim::fixture() { return impl_->fixture; }
 bool MarketSim::start() {
     Impl& im = *impl_;
     if (im.started) return true;
-    im.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
-    im.server.set_keep_alive_max_count(1);
+    // Clients keep their connections, as with a real web server: an idle
+    // connection holds one of these threads until it closes or times out.
+    im.server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    im.server.set_keep_alive_max_count(100);
+    // A response goes out in more than one write; on a kept connection the
+    // later ones would wait for the client's delayed acknowledgement.
+    im.server.set_tcp_nodelay(true);
     im.server.set_read_timeout(5, 0);
     im.server.set_write_timeout(5, 0);
     auto handler = [&im](const httplib::Request& req, httplib::Response& res) { im.handle(req, res); };
@@ -167,6 +178,34 @@ bool MarketSim::start() {
     return true;
 }
 
+namespace {
+
+// Ends the connections clients keep open to `port`, as a server going down
+// does. The server library would otherwise wait out each one's idle time
+// before it stops; its threads see the end of input and close them. Clients
+// in this process hold the other ends, whose own port is never `port`.
+void close_kept_connections(int port) {
+#ifdef __linux__
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int fd = -1;
+        const std::string name = entry.path().filename().string();
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc()) continue;
+        sockaddr_storage local{}, peer{};
+        socklen_t local_size = sizeof local, peer_size = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) != 0) continue;
+        if (local.ss_family != AF_INET || ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port) != port) continue;
+        // The listening socket has no peer.
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) continue;
+        shutdown(fd, SHUT_RDWR);
+    }
+#else
+    (void)port;
+#endif
+}
+
+}  // namespace
+
 void MarketSim::stop() {
     Impl& im = *impl_;
     if (!im.started) return;
@@ -176,6 +215,7 @@ void MarketSim::stop() {
     }
     im.stop_cv.notify_all();
     im.server.stop();
+    close_kept_connections(im.port);
     if (im.thread.joinable()) im.thread.join();
     im.started = false;
 }
@@ -217,6 +257,7 @@ void MarketSim::Impl::handle(const httplib::Request& req, httplib::Response& res
         entry.target = t.absolute;
         for (const auto& [k, v] : req.headers) entry.headers.emplace_back(k, v);
         entry.body = req.body;
+        entry.client_port = req.remote_port;
         std::lock_guard<std::mutex> lock(mutex);
         log.push_back(std::move(entry));
     }

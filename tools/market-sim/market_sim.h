@@ -181,6 +181,8 @@ struct LoggedRequest {
     // compare values that carry "%" with that in mind.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // The client's port: requests with the same one came on one connection.
+    int client_port = 0;
 
     // First value of a header (name compared ignoring case), empty when absent.
     std::string header(std::string_view name) const;
