@@ -1,12 +1,11 @@
 #include "harvest/keyword_harvest.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <utility>
 
-#include "files/path_text.h"
 #include "collect/verification.h"
+#include "harvest/id_file.h"
 #include "settings/keyword_window_settings.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
@@ -58,18 +57,40 @@ bool is_ascii_alnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// How many lost pages the closing message names one by one.
+constexpr size_t kListedPages = 10;
+
 std::string closing_message(const HarvestSummary& summary) {
     const std::string count = std::to_string(summary.ids_written);
-    std::string text = "OK！总采集了 "_gbk + count +
-                       " 条宝贝！\r\n\r\n您可以在【主界面-第一步-商品ID文件】选择当前采集数据保存到的文件！"_gbk;
-    if (summary.verification_page > 1) {
+    const bool whole = summary.complete() && summary.file_written;
+    std::string text = whole ? "OK！总采集了 "_gbk + count + " 条宝贝！"_gbk
+                             : "采集没有全部完成：总共读到 "_gbk + count + " 条宝贝。"_gbk;
+    const auto line = [&text](const std::string& more) {
         text += "\r\n";
-        text += "淘宝在第 "_gbk + std::to_string(summary.verification_page - 1) +
-                " 页之后要求安全验证，采集已提前结束。请加大请求间隔、更换代理或登录后再试。"_gbk;
-    } else if (summary.verification_page == 1) {
-        text += "\r\n";
-        text += "淘宝在第 1 页就要求安全验证，采集已提前结束。请加大请求间隔、更换代理或登录后再试。"_gbk;
+        text += more;
+    };
+    if (summary.verification_page > 0) {
+        line((summary.verification_page > 1
+                  ? "淘宝在第 "_gbk + std::to_string(summary.verification_page - 1) + " 页之后要求安全验证"_gbk
+                  : "淘宝在第 1 页就要求安全验证"_gbk) +
+             "，采集已提前结束。请先在主界面点“登录淘宝”登录（并通过验证），或加大请求间隔、更换代理后再试。"_gbk);
     }
+    if (!summary.lost.empty()) {
+        std::string list = "有 "_gbk + std::to_string(summary.lost.size()) + " 页未能读取："_gbk;
+        for (size_t i = 0; i < summary.lost.size() && i < kListedPages; ++i) {
+            if (i > 0) list += "；"_gbk;
+            list += "第 "_gbk + std::to_string(summary.lost[i].page) + " 页（"_gbk + summary.lost[i].reason + "）"_gbk;
+        }
+        if (summary.lost.size() > kListedPages) list += "等"_gbk;
+        line(list + "。"_gbk);
+    }
+    if (!summary.file_error.empty()) {
+        line("商品ID文件未能写入："_gbk + summary.path + "（"_gbk + summary.file_error + "），原来的文件保持不变。"_gbk);
+    } else if (!summary.file_written) {
+        line("没有读到宝贝ID，原来的商品ID文件保持不变："_gbk + summary.path);
+    }
+    if (summary.file_written)
+        text += "\r\n\r\n"_gbk + "您可以在【主界面-第一步-商品ID文件】选择当前采集数据保存到的文件！"_gbk;
     return text;
 }
 
@@ -147,11 +168,10 @@ void KeywordHarvest::run() {
     summary_ = HarvestSummary();
     window.set_text(keyword_controls::harvest_button(), running_caption());
 
-    // A harvest that could write nothing is not started: no page is asked for.
+    // A harvest that could write nothing is not started: no page is asked
+    // for. The file itself is written whole at the end.
     summary_.path = window.text(keyword_controls::output_path());
-    std::ofstream out;
-    if (!summary_.path.empty()) out.open(to_fs_path(summary_.path), std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
+    if (!file_can_be_created(summary_.path)) {
         window.set_text(keyword_controls::harvest_button(), idle_caption());
         env_.messages.show_message(file_failure_message(summary_.path), info_title(), MessageIcon::warning,
                                    MessageButtons::ok);
@@ -165,6 +185,8 @@ void KeywordHarvest::run() {
     regex.set_pattern("id=(\\d+)");
     const int pages = std::min(text_to_int(window.text(keyword_controls::page_count())), kMaxKeywordPages);
     int& count = summary_.ids_written;
+    std::string id_text;
+    const auto stop_pressed = [&] { return window.text(keyword_controls::harvest_button()) == stopping_caption(); };
 
     // The page on its way. With no pause between pages the next one is asked
     // for as soon as this one is in, so it travels while this one is read; a
@@ -183,7 +205,7 @@ void KeywordHarvest::run() {
         .web = env_.web,
         .prompt = env_.verification,
         .request_interval_ms = env_.request_interval_ms,
-        .stopped = [&] { return window.text(keyword_controls::harvest_button()) == stopping_caption(); },
+        .stopped = stop_pressed,
         .waiting =
             [&](std::string_view caption) {
                 const std::string now = window.text(keyword_controls::harvest_button());
@@ -200,8 +222,14 @@ void KeywordHarvest::run() {
             if (!still_running()) break;
             fetch = request(page);
         }
-        std::string text = env_.web.finish_fetch(fetch);
+        // A stop gives up a page still on its way within half a second.
+        std::string failure;
+        std::string text = env_.web.finish_fetch(fetch, nullptr, stop_pressed, &failure);
         const std::string page_address = address;
+        if (text.empty()) {
+            if (!still_running()) break;
+            summary_.lost.push_back({page, failure.empty() ? std::string("?") : failure});
+        }
         const ResultLayout* layout = &list_layout();
         std::string block = text_between_lenient(text, layout->block_left, layout->block_right);
         if (block.empty()) {
@@ -248,7 +276,8 @@ void KeywordHarvest::run() {
                                   : regex.execute(block_text, entry_at, entry_at + entry.size());
             if (entry_at == std::string::npos) entry_at = 0;
             if (found > 0) {
-                out << regex.match_text(1, 1) << "\r\n";
+                id_text += regex.match_text(1, 1);
+                id_text += "\r\n";
                 ++count;
             }
             run_pending_events();
@@ -258,12 +287,20 @@ void KeywordHarvest::run() {
     }
     fetch = PendingFetch();
 
-    out.close();
+    // Replaced whole, once: a harvest that read nothing (every page lost, a
+    // stop or the check before the first ID) leaves the earlier file as it was.
+    const bool read_all = summary_.complete() && still_running();
+    if (count > 0 || read_all) {
+        const WriteResult written = write_id_file(summary_.path, id_text);
+        summary_.file_written = written.ok;
+        if (!written.ok) summary_.file_error = written.reason.empty() ? std::string("?") : written.reason;
+    }
     window.set_text(keyword_controls::window(), "采集完成！共 "_gbk + std::to_string(count) + " 个宝贝"_gbk);
     running_ = false;
     window.set_text(keyword_controls::harvest_button(), idle_caption());
-    env_.messages.show_message(closing_message(summary_), info_title(), MessageIcon::information,
-                               MessageButtons::ok);
+    const bool whole = summary_.complete() && summary_.file_written;
+    env_.messages.show_message(closing_message(summary_), info_title(),
+                               whole ? MessageIcon::information : MessageIcon::warning, MessageButtons::ok);
 }
 
 }  // namespace qm

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
@@ -41,16 +42,29 @@ struct HarvestEnvironment {
     VerificationPrompt* verification = nullptr;
 };
 
+// A result page that could not be read, and why (GBK).
+struct LostResultPage {
+    int page = 0;
+    std::string reason;
+};
+
 // What the last harvest did, beyond the file it wrote.
 struct HarvestSummary {
+    // The harvest started: its file could be written. The file itself is
+    // written whole at the end (see file_written).
     bool file_created = false;
     std::string path;  // GBK
-    int ids_written = 0;
+    int ids_written = 0;  // IDs read
+    bool file_written = false;
+    std::string file_error;  // why the file could not be written (GBK); empty: no failure
+    std::vector<LostResultPage> lost;
     // Result pages asked for, one asked for ahead and dropped by a stop included.
     int pages_requested = 0;
     // The result page that came back as the marketplace's verification or
     // login answer (0: none); the harvest ended there.
     int verification_page = 0;
+    // Whether every page asked for was read and the file written.
+    bool complete() const { return lost.empty() && verification_page == 0 && file_error.empty(); }
 };
 
 // The collect button's handler. A window calls click_harvest() for every

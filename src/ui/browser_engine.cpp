@@ -83,6 +83,14 @@ void prepare_for_browser_panes() {
     // The engine shares its drawing contexts with the windows, and must be
     // told so before the application exists, even when it is loaded later.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The capture collects a page's garbage once a page (see markup_script);
+    // the engine offers that to scripts only when asked at its start.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--js-flags")) {
+        if (!flags.isEmpty()) flags += ' ';
+        flags += "--js-flags=--expose-gc";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
 }
 
 QString browser_engine_problem() {

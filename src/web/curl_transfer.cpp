@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "text/gbk.h"
 #include "text/text_primitives.h"
 #include "web/cookie_write_back.h"
 
@@ -121,6 +122,7 @@ CURLcode perform(CurlTransfer& call, CURL* easy) {
 void run_curl_transfer(CurlTransfer& call) {
     CURL* easy = call.easy;
     CURLcode result = perform(call, easy);
+    call.result = result;
     if (result == CURLE_OK && !call.too_big) {
         call.completed = true;
         call.header_block = std::move(call.current_headers);
@@ -132,6 +134,27 @@ void run_curl_transfer(CurlTransfer& call) {
                 curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
     } else {
         call.body.clear();
+    }
+}
+
+std::string transfer_failure(const CurlTransfer& transfer) {
+    if (transfer.too_big) return "网页超过 "_gbk + std::to_string(kMaxBody >> 20) + " MB，没有读取"_gbk;
+    switch (transfer.result) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "找不到代理服务器"_gbk;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "找不到网站"_gbk;
+    case CURLE_COULDNT_CONNECT:
+        return "无法连接代理服务器或网站"_gbk;
+    case CURLE_OPERATION_TIMEDOUT:
+        return "连接超时"_gbk;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return "连接中途断开"_gbk;
+    default:
+        return "网络错误："_gbk + curl_easy_strerror(transfer.result);
     }
 }
 

@@ -35,7 +35,11 @@ struct CurlTransfer {
     // transfer state
     std::string current_headers;
     bool too_big = false;
+    CURLcode result = CURLE_OK;
 };
+
+// Why a transfer that did not complete gave no page, for the user (GBK).
+std::string transfer_failure(const CurlTransfer& transfer);
 
 // Carries out the transfer on the calling (worker) thread and writes the
 // response's cookies back for the host that was asked for.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "text/gbk.h"
 #include "text/text_primitives.h"
 #include "web/cookie_store.h"
 #include "web/curl_transfer.h"
@@ -176,10 +177,15 @@ PendingFetch WebAccess::start_fetch(const FetchRequest& request) {
 }
 
 std::string WebAccess::finish_fetch(PendingFetch& fetch, std::string* response_headers,
-                                    const std::function<bool()>& stopped) {
+                                    const std::function<bool()>& stopped, std::string* failure) {
     if (response_headers) response_headers->clear();
-    if (!fetch.active()) return {};
+    if (failure) failure->clear();
+    if (!fetch.active()) {
+        if (failure) *failure = "请求没有发出"_gbk;
+        return {};
+    }
     PendingFetch::State& state = *fetch.state_;
+    const std::chrono::seconds state_limit = state.limit;
     const bool timed_out = !wait_for_fetch(state.call->done, state.limit, stopped);
     state.end(timed_out);
     const std::unique_ptr<Call> ended = std::move(state.call);
@@ -189,7 +195,13 @@ std::string WebAccess::finish_fetch(PendingFetch& fetch, std::string* response_h
     if (response_headers && transfer.completed) *response_headers = transfer.header_block;
     if (transfer.completed && impl_->cookies_changed && find_text(transfer.header_block, "Set-Cookie: ", 1, true) > 0)
         impl_->cookies_changed();
-    if (timed_out || !transfer.completed) return {};
+    if (timed_out || !transfer.completed) {
+        if (failure)
+            *failure = timed_out && stopped && stopped() ? "已停止"_gbk
+                       : timed_out ? std::to_string(state_limit.count()) + " 秒内没有读完"_gbk
+                                   : transfer_failure(transfer);
+        return {};
+    }
     std::string body = std::move(ended->transfer.body);
     size_t nul = body.find('\0');
     if (nul != std::string::npos) body.resize(nul);

@@ -67,13 +67,24 @@ TEST(HarvestProgram, HarvestsTheKeywordOfTheSettingsFile) {
     EXPECT_EQ(slurp(out), "");
     for (const std::string& target : h.searches()) EXPECT_NE(target.find("&sort=sale-desc&"), std::string::npos);
 
-    // --proxy wins over the settings file's proxy.
+    // --proxy wins over the settings file's proxy. Nobody listens there: no
+    // page is read, status 3, the pages named, the earlier file kept whole.
     h.sim().clear_log();
-    EXPECT_EQ(run_program("quillmere-harvest", "--keyword --proxy 127.0.0.1:1 " + settings, out, err), 0);
+    EXPECT_EQ(run_program("quillmere-harvest", "--keyword --proxy 127.0.0.1:1 " + settings, out, err), 3);
     EXPECT_TRUE(h.searches().empty());
-    EXPECT_EQ(h.file().value_or("<none>"), "");
+    EXPECT_EQ(h.file().value_or("<none>"), id_lines(ids(9000001, 50)));
+    EXPECT_NE(slurp(err).find("有 2 页未能读取：第 1 页（无法连接代理服务器或网站）"), std::string::npos) << slurp(err);
+    EXPECT_EQ(slurp(err).find("商品ID文件："), std::string::npos) << slurp(err);
+
+    // A full disk: the file named with the reason, status 3.
+    if (std::filesystem::exists("/dev/full")) {
+        write_settings(h, "1", "/dev/full");
+        EXPECT_EQ(run_program("quillmere-harvest", "--keyword " + settings, out, err), 3);
+        EXPECT_NE(slurp(err).find("商品ID文件未能写入：/dev/full（"), std::string::npos) << slurp(err);
+    }
 
     // An output file that cannot be created: its message, status 2, no request.
+    h.sim().clear_log();
     write_settings(h, "2", KeywordHarness::gbk(h.dir() / "没有" / "ids.txt"));
     EXPECT_EQ(run_program("quillmere-harvest", "--keyword " + settings, out, err), 2);
     EXPECT_NE(slurp(err).find("无法创建保存文件：" + (h.dir() / "没有" / "ids.txt").string()), std::string::npos);
@@ -183,6 +194,27 @@ TEST(HarvestProgram, ASignOutElsewhereSurvivesTheHarvestsEnd) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(err_path);
     EXPECT_EQ(h.searches().size(), 3u);
     EXPECT_TRUE(read_cookie_file(cookie_file, std::time(nullptr)).cookies.empty()) << slurp(cookie_file);
+}
+
+// The marketplace's check ends the harvest with status 3 and points to
+// signing in, as the collection does.
+TEST(HarvestProgram, TheMarketplacesCheckEndsTheHarvestWithStatus3) {
+    sim::Fixture f;
+    f.searches.push_back(search("连衣裙", ids(9000001, 120)));
+    sim::Fault check;
+    check.kind = sim::FaultKind::AntiRobot;
+    check.match = "s.taobao.com/search";
+    check.after = 1;
+    f.path_faults.push_back(check);
+    KeywordHarness h(std::move(f));
+    write_settings(h, "3", h.path());
+    const auto out = h.dir() / "stdout.txt";
+    const auto err = h.dir() / "stderr.txt";
+    EXPECT_EQ(run_program("quillmere-harvest", "--keyword --settings " + (h.dir() / "settings.ini").string(), out, err),
+              3);
+    EXPECT_EQ(h.file().value_or(""), id_lines(ids(9000001, 40)));
+    EXPECT_NE(slurp(err).find("淘宝在第 1 页之后要求安全验证"), std::string::npos) << slurp(err);
+    EXPECT_NE(slurp(err).find("登录淘宝"), std::string::npos) << slurp(err);
 }
 
 TEST(HarvestProgram, UsageOnHelpAndOnBadArguments) {

@@ -451,6 +451,11 @@ void MarketSim::Impl::serve(const Target& t, const httplib::Request& req, httpli
         res.set_header("Location", pages::percent_decode(q("to")));
         return;
     }
+    if (t.path == "/__sim/loop") {
+        res.status = 302;
+        res.set_header("Location", t.absolute);
+        return;
+    }
     if (t.path == "/__sim/status") {
         res.status = to_int(q("code"), 500);
         res.set_content("status page", "text/plain");
