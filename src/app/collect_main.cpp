@@ -14,7 +14,10 @@
 
 #include "console.h"
 #include "collect/collect_settings.h"
+#include "collect/collect_item.h"
 #include "collect/collection_run.h"
+#include "collect/run_context.h"
+#include "market/rules_file.h"
 #include "market_sim.h"
 #include "program_info.h"
 #include "window/control_store.h"
@@ -40,7 +43,8 @@ constexpr int kExitNoInput = 2;
 constexpr int kExitItemsFailed = 3;
 
 constexpr const char* kUsage =
-    "usage: quillmere-collect [--settings FILE] [--proxy HOST:PORT] [--demo] | --help | --version\n";
+    "usage: quillmere-collect [--settings FILE] [--proxy HOST:PORT] [--demo | --diagnose LINE]\n"
+    "       quillmere-collect --print-rules | --help | --version\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -50,6 +54,12 @@ constexpr const char* kHelp =
     "  --settings FILE    the settings file (default: the window program's)\n"
     "  --proxy HOST:PORT  the HTTP proxy, instead of the one in the settings\n"
     "  --demo             a simulated marketplace, item list and output folder\n"
+    "  --diagnose LINE    reads one item (an item address or ID) and prints every\n"
+    "                     step: requests, markers, records, why the paging ended,\n"
+    "                     and the step that failed; writes no file and no setting\n"
+    "  --print-rules      prints the built-in marketplace rules (GBK, CR LF); saved\n"
+    "                     as 市场规则.ini beside the settings file, any entry of it\n"
+    "                     overrides the built-in one\n"
     "  --help             this text\n"
     "  --version          the program's version\n"
     "\n"
@@ -61,9 +71,10 @@ constexpr const char* kHelp =
     "  1    the demo could not be set up\n"
     "  2    the settings file or the item list could not be read\n"
     "  3    the run ended, but some items failed: an item page could not be\n"
-    "       read, a line was too long to be an item address, a file could not\n"
-    "       be written, or the marketplace's check stopped an item; or the\n"
-    "       start index could not be stored in the settings file\n"
+    "       read, a review list that says it has reviews gave none, a line was\n"
+    "       too long to be an item address, a file could not be written, or the\n"
+    "       marketplace's check stopped an item; or the start index could not\n"
+    "       be stored in the settings file (--diagnose: the item failed)\n"
     "  64   bad arguments\n"
     "  130  a second Ctrl-C ended the program\n";
 
@@ -120,8 +131,10 @@ std::filesystem::path demo_file(const char* name) { return qm::demo_file(name); 
 struct Options {
     std::optional<std::string> settings_path;  // UTF-8
     std::optional<std::string> proxy;
+    std::optional<std::string> diagnose;  // the item line
     bool demo = false;
     bool help = false;
+    bool print_rules = false;
 };
 
 // Why a settings file named on the command line cannot be used; empty when
@@ -143,13 +156,51 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
             options.demo = true;
         } else if (arg == "--help") {
             options.help = true;
+        } else if (arg == "--print-rules") {
+            options.print_rules = true;
+        } else if (arg == "--diagnose" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            options.diagnose = argv[++i];
         } else if ((arg == "--settings" || arg == "--proxy") && i + 1 < argc && argv[i + 1][0] != '\0') {
             (arg == "--settings" ? options.settings_path : options.proxy) = argv[++i];
         } else {
             return std::nullopt;
         }
     }
+    if (options.demo && options.diagnose) return std::nullopt;
     return options;
+}
+
+// One item read step by step on standard output; nothing is written, no
+// setting or cookie is stored.
+int diagnose(const std::string& line, ConsoleWindow& window, qm::WebAccess& web, qm::RegexInstances& regex,
+             const qm::MarketRules& rules, const qm::NetworkSettings& network) {
+    qm::RunContext context(web, regex);
+    context.market = &rules;
+    context.request_interval_ms = network.request_interval_ms;
+    context.trace = [](std::string_view text) { std::cout << printable(text) << '\n' << std::flush; };
+    qm::console::catch_interrupts();
+    qm::set_pending_events_hook([&] {
+        if (qm::console::interrupt_count() > 0 && !context.stop_requested) {
+            context.stop_requested = true;
+            return true;
+        }
+        return false;
+    });
+    const qm::CollectSettings settings = qm::read_collect_settings(window);
+    const qm::ItemResult result = qm::collect_item(qm::utf8_to_gbk(line), settings, context);
+    qm::set_pending_events_hook({});
+    std::cout << "诊断结果：标题 " << printable(result.title) << "，输出文本 " << result.text.size()
+              << " 字节（诊断不写文件）\n";
+    if (context.items_stopped_by_verification > 0) {
+        std::cout << "淘宝要求安全验证，商品没有读完。\n" << qm::console::kSignInHint << '\n';
+        return kExitItemsFailed;
+    }
+    if (!result.failed_step.empty()) {
+        std::cout << "失败的步骤：" << printable(result.failed_step) << '\n';
+        return kExitItemsFailed;
+    }
+    std::cout << "没有失败的步骤。\n";
+    return 0;
 }
 
 }  // namespace
@@ -164,6 +215,12 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::cout << kUsage << kHelp;
         return 0;
+    }
+    if (options->print_rules) {
+        // Bytes as they go into the file: GBK with CR LF.
+        const std::string text = qm::print_market_rules(qm::MarketRules());
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (options->settings_path) {
         const std::string problem = settings_file_problem(*options->settings_path);
@@ -181,6 +238,7 @@ int main(int argc, char** argv) {
     qm::apply_main_window_initial_values(window);
     qm::load_main_window_settings(settings, window);
     const qm::NetworkSettings network = qm::read_network_settings(settings);
+    const qm::MarketRules rules = qm::console::load_market_rules_beside(settings_path);
 
     qm::WebAccess web;
     web.set_default_proxy(options->proxy ? *options->proxy : network.proxy);
@@ -216,8 +274,9 @@ int main(int argc, char** argv) {
     }
 
     qm::RegexInstances regex;
+    if (options->diagnose) return diagnose(*options->diagnose, window, web, regex, rules, network);
     ConsoleMessageBoxes messages(window);
-    qm::CollectionRun run({window, messages, web, regex, network.request_interval_ms});
+    qm::CollectionRun run({window, messages, web, regex, network.request_interval_ms, &rules});
     messages.set_run(&run);
 
     // Ctrl-C arrives as a second click on the start button, at the run's

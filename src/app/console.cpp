@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "market/rules_file.h"
 #include "text/gbk.h"
 #include "web/cookie_jar.h"
 #include "text/text_primitives.h"
@@ -25,6 +26,13 @@ extern "C" void on_interrupt(int) {
 
 // The breaks go while the text is GBK, whose characters the search respects.
 std::string printable(std::string_view gbk) { return gbk_to_utf8(replace_text(gbk, "\r\n", "\n")); }
+
+MarketRules load_market_rules_beside(const std::filesystem::path& settings_file) {
+    std::vector<std::string> messages;
+    MarketRules rules = load_market_rules(rules_file_beside(settings_file), messages);
+    for (const std::string& message : messages) std::cerr << printable(message) << '\n';
+    return rules;
+}
 
 void load_sign_in(WebAccess& web, const std::filesystem::path& cookie_file) {
     if (const int damaged = load_cookie_file(web, cookie_file, std::time(nullptr)); damaged > 0)

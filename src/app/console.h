@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "market/market_rules.h"
+
 namespace qm {
 class WebAccess;
 }
@@ -40,6 +42,11 @@ private:
 // The window program's marketplace sign-in, kept in `cookie_file`, into the
 // store; says once on standard error when some of it could not be read.
 void load_sign_in(WebAccess& web, const std::filesystem::path& cookie_file);
+
+// The marketplace's description: the built-in one with the rules file beside
+// the settings file laid over it; each problem of that file is said once on
+// standard error.
+MarketRules load_market_rules_beside(const std::filesystem::path& settings_file);
 
 // What a headless run adds when the marketplace's check stopped it: the
 // window program lets the user sign in once, and later runs pass (UTF-8).

@@ -24,6 +24,9 @@ namespace qm {
 namespace {
 
 constexpr int kExitNoOutputFile = 2;
+// Harvested, but pages were lost, the marketplace's check ended it, or the
+// file could not be written.
+constexpr int kExitIncomplete = 3;
 
 // The window's title is the harvest's progress.
 class KeywordConsoleWindow : public ControlStore {
@@ -76,6 +79,8 @@ int run_keyword_harvest(const std::optional<std::string>& settings_path, const s
     console::load_sign_in(web, cookie_file);
     ConsoleMessages messages(window.progress());
     KeywordHarvest harvest({window, messages, web, network.request_interval_ms});
+    const MarketRules rules = console::load_market_rules_beside(settings_file);
+    harvest.set_market_rules(&rules);
 
     // Ctrl-C arrives as a second click on the collect button, at the
     // harvest's next point where window events would be handled.
@@ -99,8 +104,8 @@ int run_keyword_harvest(const std::optional<std::string>& settings_path, const s
     const HarvestSummary& summary = harvest.last_summary();
     if (!summary.file_created) return kExitNoOutputFile;
     if (summary.verification_page > 0) std::cerr << console::kSignInHint << '\n';
-    std::cerr << "商品ID文件：" << console::printable(summary.path) << '\n';
-    return 0;
+    if (summary.file_written) std::cerr << "商品ID文件：" << console::printable(summary.path) << '\n';
+    return summary.complete() ? 0 : kExitIncomplete;
 }
 
 }  // namespace qm

@@ -27,11 +27,20 @@ constexpr const char* kUsage =
     "  --settings  the settings file (default: the window program's)\n"
     "  --proxy     the HTTP proxy (default: 代理 of the section [网络])\n"
     "\n"
-    "Ctrl-C is the stop press: the harvest ends after the entry or page in hand.\n"
+    "Ctrl-C is the stop press: the harvest ends after the entry or page in hand;\n"
+    "a page still on its way is given up within half a second.\n"
     "\n"
-    "Exit status: 0 after a harvest (also one stopped with Ctrl-C), 1 when the\n"
-    "shop's pages could not be read, 2 when the shop address or the output file\n"
-    "allowed no harvest, 64 for bad arguments.\n";
+    "The ID file is written whole at the end; a harvest that read nothing leaves\n"
+    "the earlier file as it was.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    every page was read and the file written (also after Ctrl-C)\n"
+    "  1    --shop: the shop's page count could not be read\n"
+    "  2    the shop address or the output file allowed no harvest\n"
+    "  3    harvested, but pages could not be read, the marketplace's check\n"
+    "       ended the harvest, a shop list was longer than a listing page can\n"
+    "       be, or the ID file could not be written\n"
+    "  64   bad arguments\n";
 
 enum class Mode { none, help, keyword, shop };
 

@@ -66,19 +66,31 @@ void keep_only_errors(QtMsgType type, const QMessageLogContext& context, const Q
     std::cerr << qFormatLogMessage(type, context, message).toStdString() << '\n' << std::flush;
 }
 
-int exit_status(HarvestEnd end) {
-    switch (end) {
-    case HarvestEnd::harvested:
+// The statuses of quillmere-harvest --shop.
+constexpr int kExitHarvested = 0;
+constexpr int kExitNoPages = 1;
+constexpr int kExitNoHarvest = 2;
+constexpr int kExitIncomplete = 3;
+
+int exit_status(const ShopHarvest& harvest) {
+    switch (harvest.last_end()) {
+    case HarvestEnd::harvested: {
+        const ShopHarvestReport& report = harvest.last_report();
+        // A harvest stopped before it read anything has written nothing, and says so; that is no failure.
+        return report.complete() ? kExitHarvested : kExitIncomplete;
+    }
     case HarvestEnd::cancelled:
-        return 0;
+        return kExitHarvested;
+    case HarvestEnd::check:
+        return kExitIncomplete;
     case HarvestEnd::bad_address:
     case HarvestEnd::file_unusable:
-        return 2;
+        return kExitNoHarvest;
     case HarvestEnd::none:
     case HarvestEnd::no_pages:
         break;
     }
-    return 1;
+    return kExitNoPages;
 }
 
 }  // namespace
@@ -116,7 +128,9 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
 
     ConsoleMessageBoxes messages;
     PageCapture capture(*pane, messages, window_capture_timing());
-    ShopHarvest harvest({window, messages, capture});
+    ShopHarvest harvest({window, messages, capture, network.request_interval_ms});
+    const MarketRules rules = console::load_market_rules_beside(settings_file);
+    harvest.set_market_rules(&rules);
 
     // Ctrl-C arrives as a press of the start button, at the harvest's next
     // point where window events would be handled.
@@ -136,7 +150,10 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     window.set_live(false);
     set_pending_events_hook({});
     save_cookie_file(cookies, cookie_file, std::time(nullptr));
-    return exit_status(harvest.last_end());
+    if (harvest.last_end() == HarvestEnd::check ||
+        (harvest.last_end() == HarvestEnd::harvested && harvest.last_report().check_page > 0))
+        std::cerr << console::kSignInHint << '\n';
+    return exit_status(harvest);
 }
 
 }  // namespace qm

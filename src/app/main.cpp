@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "collect/collection_run.h"
+#include "market/rules_file.h"
 #include "program_info.h"
 #include "settings/network_settings.h"
 #include "settings/settings_file.h"
@@ -62,8 +63,13 @@ int main(int argc, char** argv) {
     qm::share_cookies_with_browser_panes(web);
     qm::keep_shared_cookies_in(cookie_path);
 
+    // The marketplace as the rules file beside the settings describes it.
+    std::vector<std::string> rules_problems;
+    const qm::MarketRules rules = qm::load_market_rules(qm::rules_file_beside(settings_path), rules_problems);
+
     qm::MainWindow window(settings, messages, desktop, dialog_args);
-    qm::CollectionRun run({window.access(), messages, web, regex, network.request_interval_ms});
+    window.set_market_rules(&rules);
+    qm::CollectionRun run({window.access(), messages, web, regex, network.request_interval_ms, &rules});
     window.set_collection_run(&run);
     window.set_web_access(web);
     // A check of the marketplace during a run or a harvest waits for the user there.
@@ -71,6 +77,11 @@ int main(int argc, char** argv) {
     run.set_verification_prompt(verification);
     window.set_verification_prompt(verification);
     window.show();
+    if (!rules_problems.empty()) {
+        std::string text;
+        for (const std::string& problem : rules_problems) text += (text.empty() ? "" : "\r\n") + problem;
+        messages.show_message(text, qm::utf8_to_gbk("信息："));
+    }
     if (damaged_cookies > 0)
         messages.show_message(qm::damaged_cookie_file_message(cookie_path, damaged_cookies),
                               qm::utf8_to_gbk("信息："));

@@ -14,6 +14,10 @@ struct ItemResult {
     std::string item_id;  // as taken from the line
     // Whether the item page was read: a title and a seller ID were found.
     bool resolved = false;
+    // The step that failed, in one short line (GBK): the item page could
+    // not be read or lacked a marker, or the review list says the item has
+    // reviews and none could be read. Empty for an item that did not fail.
+    std::string failed_step;
 };
 
 // Everything done for one line of the item list: resolve it, page through its

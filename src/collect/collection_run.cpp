@@ -53,9 +53,19 @@ std::string line_list(const std::vector<int>& lines, int count) {
 std::string completion_text(const RunSummary& summary) {
     std::string text = "采集完成！"_gbk;
     if (summary.failed_items > 0) {
+        const int pages_unread = summary.failed_items - summary.failed_review_lists;
+        const std::string what = summary.failed_review_lists == 0 ? " 个商品的商品页未能读取，没有采集："_gbk
+                                 : pages_unread == 0             ? " 个商品的评论未能读取，没有采集："_gbk
+                                                                 : " 个商品未能采集："_gbk;
         text += "\r\n";
-        text += "有 "_gbk + std::to_string(summary.failed_items) + " 个商品的商品页未能读取，没有采集："_gbk +
+        text += "有 "_gbk + std::to_string(summary.failed_items) + what +
                 line_list(summary.failed_lines, summary.failed_items) + "。"_gbk;
+        // Tells a changed marketplace (a marker no longer found) from a network fault.
+        if (!summary.first_failed_step.empty()) {
+            text += "\r\n";
+            text += "第 "_gbk + std::to_string(summary.first_failed_line) + " 行失败在："_gbk +
+                    summary.first_failed_step + "。"_gbk;
+        }
     }
     if (summary.failed_writes > 0) {
         text += "\r\n";
@@ -80,6 +90,7 @@ std::string completion_text(const RunSummary& summary) {
 }  // namespace
 
 CollectionRun::CollectionRun(CollectEnvironment env) : env_(env), context_(env.web, env.regex) {
+    context_.market = env.rules;
     context_.set_status = [this](std::string_view text) {
         env_.window.set_text(controls::start_button(), text);
     };
@@ -115,9 +126,12 @@ void CollectionRun::run() {
     window.set_text(controls::start_button(), "正在采集.."_gbk);
     const std::string kept_start_index = window.text(controls::start_index());
 
-    const auto count_failed = [this](int line_number) {
+    const auto count_failed = [this](int line_number, const std::string& step) {
         if (summary_.failed_lines.size() < kListedLines) summary_.failed_lines.push_back(line_number);
-        ++summary_.failed_items;
+        if (summary_.failed_items++ == 0) {
+            summary_.first_failed_line = line_number;
+            summary_.first_failed_step = step;
+        }
     };
     std::set<std::filesystem::path> written;  // paths this run has written
     std::string line;
@@ -128,7 +142,7 @@ void CollectionRun::run() {
         if (line_number < text_to_int(window.text(controls::start_index()))) continue;
         window.set_text(controls::start_index(), std::to_string(line_number));
         if (too_long) {
-            count_failed(line_number);
+            count_failed(line_number, "这一行超过 64 KiB，不是商品地址"_gbk);
         } else if (!line.empty()) {
             const CollectSettings settings = read_collect_settings(window);
             const ItemResult result = collect_item(line, settings, context_);
@@ -138,7 +152,12 @@ void CollectionRun::run() {
                 break;
             }
             // An item page given up for the stop is the stopped item's, not a failure.
-            if (!result.resolved && !context_.stop_requested) count_failed(line_number);
+            if (!result.resolved && !context_.stop_requested) {
+                count_failed(line_number, result.failed_step);
+            } else if (result.resolved && !result.failed_step.empty()) {
+                count_failed(line_number, result.failed_step);
+                ++summary_.failed_review_lists;
+            }
             if (!result.text.empty()) {
                 const std::filesystem::path path = output_path(window, result, written);
                 create_parent_directories(path);

@@ -23,6 +23,8 @@ struct CollectEnvironment {
     WebAccess& web;
     RegexInstances& regex;
     int request_interval_ms = 0;
+    // How the marketplace is read; none: the built-in description.
+    const MarketRules* rules = nullptr;
 };
 
 // What the last run did, beyond the files it wrote.
@@ -37,6 +39,12 @@ struct RunSummary {
     // item address; the first line numbers of them.
     int failed_items = 0;
     std::vector<int> failed_lines;
+    // Of the failed items, those whose item page was read but whose review
+    // list, which says it has reviews, gave none.
+    int failed_review_lists = 0;
+    // The first failed item's line and the step that failed (GBK).
+    int first_failed_line = 0;
+    std::string first_failed_step;
     // The line whose item was in hand when a stop ended the run; 0 when the
     // run was not stopped.
     int stopped_line = 0;
@@ -64,6 +72,8 @@ public:
     // Lets the user pass the marketplace's check and the run go on (the
     // window program); without one a check ends the item's paging.
     void set_verification_prompt(VerificationPrompt* prompt) { context_.verification = prompt; }
+    // How the marketplace is read from the next item on; none: the built-in description.
+    void set_market_rules(const MarketRules* rules) { context_.market = rules; }
     bool running() const { return running_; }
     const RunSummary& last_summary() const { return summary_; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collect/verification.h"
+#include "market/market_rules.h"
 
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@ namespace qm {
 
 class WebAccess;
 class RegexObject;
+class StepLog;
 
 enum class Marketplace { Taobao, Tmall };
 
@@ -28,8 +30,8 @@ struct ItemInfo {
 
 // The addresses of an item's pages and the redirect script of the Taobao item
 // page that forwards to Tmall.
-std::string taobao_item_address(std::string_view item_id);
-std::string tmall_item_address(std::string_view item_id);
+std::string taobao_item_address(std::string_view item_id, const ItemPageRules& rules = built_in_market_rules().item);
+std::string tmall_item_address(std::string_view item_id, const ItemPageRules& rules = built_in_market_rules().item);
 std::string tmall_redirect_script();
 // "-" + the Tmall domain + "天猫</title>", GBK.
 std::string tmall_title_ending();
@@ -40,7 +42,9 @@ std::string tmall_title_ending();
 ItemInfo resolve_item(std::string_view line, WebAccess& web, RegexObject& regex_a,
                       const std::function<bool()>& stopped = {});
 // The same, where an item page may meet the marketplace's check; `refused`
-// is set when it stood.
-ItemInfo resolve_item(std::string_view line, const GuardedFetch& fetch, RegexObject& regex_a, bool& refused);
+// is set when it stood. The pages are read by `rules`; `log`, when given,
+// hears every step and the one that failed.
+ItemInfo resolve_item(std::string_view line, const GuardedFetch& fetch, RegexObject& regex_a, bool& refused,
+                      const ItemPageRules& rules = built_in_market_rules().item, StepLog* log = nullptr);
 
 }  // namespace qm

@@ -1,5 +1,6 @@
 #include "collect/review_pages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -7,6 +8,7 @@
 #include "collect/collect_settings.h"
 #include "collect/item_info.h"
 #include "collect/run_context.h"
+#include "collect/step_log.h"
 #include "collect/verification.h"
 #include "text/gbk.h"
 #include "window/pending_events.h"
@@ -41,17 +43,21 @@ public:
         run_.status(progress_text(run_.files_written, page));
         pause_with_events(run_.request_interval_ms);
         run_pending_events();
+        started_ = std::chrono::steady_clock::now();
         pending_ = run_.web.start_fetch(address);
         pending_page_ = page;
     }
 
     // The page's text; empty when the paging must end: nothing came back, or
-    // the marketplace's check did.
-    std::string take(const std::string& address, int page) {
+    // the marketplace's check did (then `refused` is set).
+    std::string take(const std::string& address, int page, StepLog& steps, bool& refused) {
         if (!pending_.active() || pending_page_ != page) start(address, page);
-        bool refused = false;
-        std::string text = past_verification(run_.guarded_fetch(), address,
-                                             run_.web.finish_fetch(pending_, nullptr, run_.stop_check()), refused);
+        std::string headers;
+        std::string answer = run_.web.finish_fetch(pending_, steps.printing() ? &headers : nullptr, run_.stop_check());
+        if (steps.printing())
+            steps.request("评论页第 "_gbk + std::to_string(page) + " 页"_gbk, address, headers, answer,
+                          std::chrono::steady_clock::now() - started_);
+        std::string text = past_verification(run_.guarded_fetch(), address, std::move(answer), refused);
         if (refused) ++run_.items_stopped_by_verification;
         return text;
     }
@@ -60,6 +66,7 @@ private:
     RunContext& run_;
     PendingFetch pending_;
     int pending_page_ = 0;
+    std::chrono::steady_clock::time_point started_;
 };
 
 // The tests after a page, in their fixed order. `stopped` is the stop
@@ -93,33 +100,25 @@ std::string progress_text(int files_written, int page) {
            std::to_string(page) + " 页"_gbk;
 }
 
-std::string review_type_code(int review_type) {
-    switch (review_type) {
-        case 1: return "1";
-        case 2: return "0";
-        case 3: return "-1";
-        case 4: return "2";
-        default: return {};
-    }
+std::string review_type_code(int review_type, const ReviewListRules& rules) {
+    if (review_type < 1 || review_type > 4) return rules.type_codes[0];
+    return rules.type_codes[static_cast<size_t>(review_type)];
 }
 
-std::string tmall_review_address(const ItemInfo& item, int page) {
-    std::string address = "http://";
-    address += kTmallRateHost;
-    address += "/list_detail_rate.htm?itemId=" + item.item_id + "&spuId=&sellerId=" +
-               item.seller_id + "&order=0&forShop=1&append=0&currentPage=" +
-               std::to_string(page) + "&ismore=1&content=1";
-    return address;
+std::string tmall_review_address(const ItemInfo& item, int page, const ReviewListRules& rules) {
+    const std::string number = std::to_string(page);
+    return fill_address(rules.address, {{placeholder_item_id(), item.item_id},
+                                        {placeholder_seller_id(), item.seller_id},
+                                        {placeholder_page(), number}});
 }
 
-std::string taobao_review_address(const ItemInfo& item, int page, int review_type) {
-    std::string address = "http://";
-    address += kTaobaoRateHost;
-    address += "/feedRateList.htm?userNumId=" + item.seller_id + "&auctionNumId=" + item.item_id +
-               "&siteID=7&currentPageNum=" + std::to_string(page) + "&rateType=" +
-               review_type_code(review_type) +
-               "&orderType=sort_weight&showContent=1&attribute=&callback=jsonp_reviews_list";
-    return address;
+std::string taobao_review_address(const ItemInfo& item, int page, int review_type, const ReviewListRules& rules) {
+    const std::string number = std::to_string(page);
+    const std::string code = review_type_code(review_type, rules);
+    return fill_address(rules.address, {{placeholder_item_id(), item.item_id},
+                                        {placeholder_seller_id(), item.seller_id},
+                                        {placeholder_page(), number},
+                                        {placeholder_review_type(), code}});
 }
 
 namespace {
@@ -127,94 +126,177 @@ namespace {
 // What tells the two marketplaces' review lists apart; the paging is shared.
 struct ReviewList {
     std::function<std::string(int page)> address;
-    std::string_view record_left, record_right;
-    // A page holding this ends the list (Taobao's "no more comments").
-    std::string_view end_mark;
-    // Past its last page Tmall serves that page again: a page whose first
-    // record is the previous page's first ends the list.
-    bool ends_on_repeated_first = false;
-    RawReview (*read)(const std::string& record);
+    const ReviewListRules& rules;
+    std::string_view name;  // for the steps: "天猫评论页" or "淘宝评论页" (GBK)
 };
 
-RawReview read_tmall_record(const std::string& record) {
+// One record's fields; `content_found` tells a record without its review
+// text from one whose text is empty.
+RawReview read_record(const ReviewListRules& rules, const std::string& record, bool& content_found) {
     RawReview review;
-    review.content =
-        replace_text(text_between(record, "\"rateContent\":\"", "\",\"rateDate\""), "\\\\r\\\\n", "\r\n");
-    review.buyer = text_between(record, "\"displayUserNick\":\"", "\"");
-    review.date = text_between(record, "\"rateDate\":\"", "\"");
-    review.attribute_source = text_between(record, "\"auctionSku\":\"", "\"") + "\"";
+    int position = 0;
+    review.content = replace_text(text_between(record, rules.content_left, rules.content_right, 0, 0, &position),
+                                  rules.line_break, "\r\n");
+    content_found = position != 0;
+    review.buyer = text_between(record, rules.buyer_left, rules.buyer_right);
+    review.date = text_between(record, rules.date_left, rules.date_right);
+    // Without attribute markers the whole record is where attributes are looked up.
+    review.attribute_source = rules.attribute_left.empty()
+                                  ? record
+                                  : text_between(record, rules.attribute_left, rules.attribute_right) + "\"";
     return review;
 }
 
-RawReview read_taobao_record(const std::string& record) {
-    RawReview review;
-    review.content = replace_text(text_between(record, "\"content\":\"", "\",\""), "<br/>\\n", "\r\n");
-    review.buyer = text_between(record, "\"nick\":\"", "\"");
-    review.date = text_between(record, "\"date\":\"", "\"");
-    review.attribute_source = record;
-    return review;
+// The number a page gives between the total markers; 0 when none.
+long long list_total(std::string_view page, const ReviewListRules& rules) {
+    const std::string text = text_between(page, rules.total_left, rules.total_right);
+    long long total = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || total > 1'000'000'000) break;
+        total = total * 10 + (c - '0');
+    }
+    return total;
 }
 
-void collect_reviews(const ReviewList& list, const CollectSettings& settings, RunContext& run,
-                     const AcceptReview& accept) {
+// What each marker of a record finds, for the diagnosis; a right marker is
+// looked for after its left one.
+void log_record_markers(StepLog& steps, const ReviewListRules& rules, std::string_view record) {
+    const auto after = [](int at, std::string_view left) {
+        return at > 0 ? at + static_cast<int>(left.size()) : 1;
+    };
+    steps.say("  第一条记录中："_gbk);
+    const int content_at = steps.marker("  评论左"_gbk, rules.content_left, record);
+    steps.marker("  评论右"_gbk, rules.content_right, record, after(content_at, rules.content_left));
+    steps.marker("  买家左"_gbk, rules.buyer_left, record);
+    steps.marker("  日期左"_gbk, rules.date_left, record);
+    if (!rules.attribute_left.empty()) steps.marker("  规格左"_gbk, rules.attribute_left, record);
+}
+
+std::string page_words(int page) { return "第 "_gbk + std::to_string(page) + " 页"_gbk; }
+
+ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings& settings, RunContext& run,
+                                  const AcceptReview& accept) {
+    const ReviewListRules& rules = list.rules;
+    StepLog quiet;
+    StepLog& steps = run.steps ? *run.steps : quiet;
+    ReviewListOutcome outcome;
     PageFetcher fetcher(run);
     int page = 0;
     int accepted = 0;
     int recordless_pages = 0;
     std::string remembered_first;
+    std::string recordless;  // the last page that gave no record, for the failed step
+
+    // The paging is over: say why, and whether the list failed.
+    const auto end = [&](const std::string& why) {
+        steps.say("翻页结束："_gbk + why);
+        if (outcome.records > 0 || outcome.total <= 0 || outcome.pages_answered == 0) return outcome;
+        // The list says the item has reviews, yet none could be read.
+        const std::string name(list.name);
+        const int record_at = find_text(recordless, rules.record_left, 1, true);
+        if (record_at < 1)
+            steps.fail(name + "不再含有记录标记 "_gbk + rules.record_left, rules.record_left, recordless, 0);
+        else if (find_text(recordless, rules.record_right, record_at, true) < 1)
+            steps.fail(name + "不再含有记录结束标记 "_gbk + rules.record_right, rules.record_right, recordless,
+                       static_cast<size_t>(record_at - 1));
+        else
+            steps.fail(name + "的记录中不再含有评论标记 "_gbk + rules.content_left, rules.content_left, recordless,
+                       static_cast<size_t>(record_at - 1));
+        outcome.failed_step = steps.failed_step();
+        return outcome;
+    };
+    // A page that gave no review text: what it says the item has.
+    const auto note_recordless = [&](const std::string& text) {
+        const long long total = list_total(text, rules);
+        outcome.total = std::max(outcome.total, total);
+        if (total > 0 || recordless.empty()) recordless = text;
+        if (steps.printing()) {
+            steps.marker("总数左"_gbk, rules.total_left, text);
+            steps.say("  列表所说的评论总数："_gbk + std::to_string(total));
+        }
+    };
+
     for (;;) {
         ++page;
-        const std::string text = fetcher.take(list.address(page), page);
-        if (text.empty() || (!list.end_mark.empty() && find_text(text, list.end_mark) > 0)) return;
+        bool refused = false;
+        const std::string text = fetcher.take(list.address(page), page, steps, refused);
+        if (refused) return end(page_words(page) + "是淘宝的安全验证或登录页，未能通过"_gbk);
+        if (text.empty()) return end(page_words(page) + "没有内容"_gbk);
+        ++outcome.pages_answered;
+        if (!rules.end_mark.empty() && find_text(text, rules.end_mark) > 0) {
+            steps.marker("结束标记"_gbk, rules.end_mark, text);
+            if (outcome.records == 0) note_recordless(text);
+            return end(page_words(page) + "含有结束标记"_gbk);
+        }
         const bool stopped = run.stop_requested;
 
         int position = 0;
         std::string record;
-        const bool any_record = next_record(text, list.record_left, list.record_right, position, record);
-        if (any_record && list.ends_on_repeated_first) {
-            if (!remembered_first.empty() && remembered_first == record) return;
+        const bool any_record = next_record(text, rules.record_left, rules.record_right, position, record);
+        if (steps.printing()) {
+            const int record_at = steps.marker("记录左"_gbk, rules.record_left, text);
+            steps.marker("记录右"_gbk, rules.record_right, text,
+                         record_at > 0 ? record_at + static_cast<int>(rules.record_left.size()) : 1);
+            if (!rules.end_mark.empty()) steps.marker("结束标记"_gbk, rules.end_mark, text);
+            if (any_record) log_record_markers(steps, rules, record);
+        }
+        if (any_record && rules.ends_on_repeated_first) {
+            if (!remembered_first.empty() && remembered_first == record)
+                return end(page_words(page) + "的第一条记录与上一页的相同"_gbk);
             remembered_first = record;
         }
         recordless_pages = any_record ? 0 : recordless_pages + 1;
-        if (recordless_pages >= kRecordlessPagesToGiveUp) return;
+        if (recordless_pages >= kRecordlessPagesToGiveUp)
+            return end("连续 "_gbk + std::to_string(recordless_pages) + " 页没有记录"_gbk);
         if (next_page_is_certain(page, settings, stopped)) fetcher.start(list.address(page + 1), page + 1);
 
+        int records = 0;
+        int with_content = 0;
         for (bool more = any_record; more;
-             more = next_record(text, list.record_left, list.record_right, position, record)) {
-            if (!accept(list.read(record))) continue;
+             more = next_record(text, rules.record_left, rules.record_right, position, record)) {
+            ++records;
+            bool content_found = false;
+            const RawReview review = read_record(rules, record, content_found);
+            if (content_found) ++with_content;
+            if (!accept(review)) continue;
             if (settings.preview && ++accepted >= kPreviewReviews) break;
             if (stopped) break;
         }
-        if (paging_done(page, accepted, settings, stopped)) return;
+        outcome.records += with_content;
+        if (with_content == 0 && outcome.records == 0) note_recordless(text);
+        if (steps.printing())
+            steps.say("  "_gbk + page_words(page) + "读到记录 "_gbk + std::to_string(records) + " 条，其中有评论的 "_gbk +
+                      std::to_string(with_content) + " 条"_gbk);
+        if (settings.page_limit > 0 && page >= settings.page_limit) return end("到达采集页数 "_gbk + std::to_string(settings.page_limit));
+        if (settings.page_limit <= 0 && page >= kMaxPagesWithoutLimit)
+            return end("没有设采集页数时最多 "_gbk + std::to_string(kMaxPagesWithoutLimit) + " 页"_gbk);
+        if (stopped) return end("已停止"_gbk);
+        if (settings.preview && accepted >= kPreviewReviews) return end("预览已够 10 条评论"_gbk);
     }
 }
 
 }  // namespace
 
-void collect_tmall_reviews(const ItemInfo& item, const CollectSettings& settings, RunContext& run,
-                           const AcceptReview& accept) {
+ReviewListOutcome collect_tmall_reviews(const ItemInfo& item, const CollectSettings& settings, RunContext& run,
+                                        const AcceptReview& accept) {
+    const ReviewListRules& rules = run.rules().tmall_reviews;
     const ReviewList list{
-        .address = [&](int page) { return tmall_review_address(item, page); },
-        .record_left = "{\"aliMallSeller\"",
-        .record_right = "\"userVipPic\":\"\"}",
-        .end_mark = {},
-        .ends_on_repeated_first = true,
-        .read = read_tmall_record,
+        .address = [&](int page) { return tmall_review_address(item, page, rules); },
+        .rules = rules,
+        .name = "天猫评论页"_gbk,
     };
-    collect_reviews(list, settings, run, accept);
+    return collect_reviews(list, settings, run, accept);
 }
 
-void collect_taobao_reviews(const ItemInfo& item, const CollectSettings& settings, RunContext& run,
-                            const AcceptReview& accept) {
+ReviewListOutcome collect_taobao_reviews(const ItemInfo& item, const CollectSettings& settings, RunContext& run,
+                                         const AcceptReview& accept) {
+    const ReviewListRules& rules = run.rules().taobao_reviews;
     const ReviewList list{
-        .address = [&](int page) { return taobao_review_address(item, page, settings.review_type); },
-        .record_left = "{\"append\":",
-        .record_right = "\"validscore\":",
-        .end_mark = ",\"comments\":null})",
-        .ends_on_repeated_first = false,
-        .read = read_taobao_record,
+        .address = [&](int page) { return taobao_review_address(item, page, settings.review_type, rules); },
+        .rules = rules,
+        .name = "淘宝评论页"_gbk,
     };
-    collect_reviews(list, settings, run, accept);
+    return collect_reviews(list, settings, run, accept);
 }
 
 }  // namespace qm

@@ -4,9 +4,11 @@
 #include <string_view>
 
 #include "collect/verification.h"
+#include "market/market_rules.h"
 
 namespace qm {
 
+class StepLog;
 class VerificationPrompt;
 class WebAccess;
 struct RegexInstances;
@@ -41,6 +43,15 @@ struct RunContext {
     // themselves switch this off.
     bool seed_random_from_clock = true;
 
+    // How the marketplace is read; none: the built-in description.
+    const MarketRules* market = nullptr;
+    const MarketRules& rules() const { return market ? *market : built_in_market_rules(); }
+    // Hears every step of an item (the diagnosis); GBK lines. Empty: only
+    // the step that failed is kept.
+    std::function<void(std::string_view)> trace;
+    // The step log of the item in hand; set by collect_item while it runs.
+    StepLog* steps = nullptr;
+
     // For page waits: once a stop is requested, a page still awaited is given up.
     std::function<bool()> stop_check() const {
         return [this] { return stop_requested; };
@@ -48,9 +59,11 @@ struct RunContext {
 
     // A page request of this run that may meet the marketplace's check.
     GuardedFetch guarded_fetch() {
-        return {web, verification, request_interval_ms, stop_check(), [this](std::string_view text) {
+        return {web, verification, request_interval_ms, stop_check(),
+                [this](std::string_view text) {
                     if (!text.empty()) status(text);
-                }};
+                },
+                {}, &rules().verification};
     }
 
     void status(std::string_view text) {

@@ -1,12 +1,11 @@
 #include "harvest/keyword_harvest.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <utility>
 
-#include "files/path_text.h"
 #include "collect/verification.h"
+#include "harvest/id_file.h"
 #include "settings/keyword_window_settings.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
@@ -42,34 +41,52 @@ ResultLayout make_layout(std::string_view block_left, std::string_view block_rig
     return {with_quotes(block_left), with_quotes(block_right), with_quotes(entry_left), with_quotes(entry_right)};
 }
 
-const ResultLayout& list_layout() {
-    static const ResultLayout layout = make_layout("<ul class=''list-view-enlarge-4pic", "<!-- end list view -->",
-                                                   "<li class=''list-item", "</li>");
-    return layout;
+ResultLayout list_layout(const SearchRules& rules) {
+    return make_layout(rules.list_block_left, rules.list_block_right, rules.list_entry_left, rules.list_entry_right);
 }
 
-const ResultLayout& grid_layout() {
-    static const ResultLayout layout = make_layout("<div class=''row grid-view''", "<!--结果内容区-->"_gbk,
-                                                   "<div class=''col item icon-datalink''", "</div>");
-    return layout;
+ResultLayout grid_layout(const SearchRules& rules) {
+    return make_layout(rules.grid_block_left, rules.grid_block_right, rules.grid_entry_left, rules.grid_entry_right);
 }
 
 bool is_ascii_alnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// How many lost pages the closing message names one by one.
+constexpr size_t kListedPages = 10;
+
 std::string closing_message(const HarvestSummary& summary) {
     const std::string count = std::to_string(summary.ids_written);
-    std::string text = "OK！总采集了 "_gbk + count +
-                       " 条宝贝！\r\n\r\n您可以在【主界面-第一步-商品ID文件】选择当前采集数据保存到的文件！"_gbk;
-    if (summary.verification_page > 1) {
+    const bool whole = summary.complete() && summary.file_written;
+    std::string text = whole ? "OK！总采集了 "_gbk + count + " 条宝贝！"_gbk
+                             : "采集没有全部完成：总共读到 "_gbk + count + " 条宝贝。"_gbk;
+    const auto line = [&text](const std::string& more) {
         text += "\r\n";
-        text += "淘宝在第 "_gbk + std::to_string(summary.verification_page - 1) +
-                " 页之后要求安全验证，采集已提前结束。请加大请求间隔、更换代理或登录后再试。"_gbk;
-    } else if (summary.verification_page == 1) {
-        text += "\r\n";
-        text += "淘宝在第 1 页就要求安全验证，采集已提前结束。请加大请求间隔、更换代理或登录后再试。"_gbk;
+        text += more;
+    };
+    if (summary.verification_page > 0) {
+        line((summary.verification_page > 1
+                  ? "淘宝在第 "_gbk + std::to_string(summary.verification_page - 1) + " 页之后要求安全验证"_gbk
+                  : "淘宝在第 1 页就要求安全验证"_gbk) +
+             "，采集已提前结束。请先在主界面点“登录淘宝”登录（并通过验证），或加大请求间隔、更换代理后再试。"_gbk);
     }
+    if (!summary.lost.empty()) {
+        std::string list = "有 "_gbk + std::to_string(summary.lost.size()) + " 页未能读取："_gbk;
+        for (size_t i = 0; i < summary.lost.size() && i < kListedPages; ++i) {
+            if (i > 0) list += "；"_gbk;
+            list += "第 "_gbk + std::to_string(summary.lost[i].page) + " 页（"_gbk + summary.lost[i].reason + "）"_gbk;
+        }
+        if (summary.lost.size() > kListedPages) list += "等"_gbk;
+        line(list + "。"_gbk);
+    }
+    if (!summary.file_error.empty()) {
+        line("商品ID文件未能写入："_gbk + summary.path + "（"_gbk + summary.file_error + "），原来的文件保持不变。"_gbk);
+    } else if (!summary.file_written) {
+        line("没有读到宝贝ID，原来的商品ID文件保持不变："_gbk + summary.path);
+    }
+    if (summary.file_written)
+        text += "\r\n\r\n"_gbk + "您可以在【主界面-第一步-商品ID文件】选择当前采集数据保存到的文件！"_gbk;
     return text;
 }
 
@@ -83,10 +100,11 @@ std::string file_failure_message(std::string_view path) {
 
 // The marketplace's check instead of results. A page with results is no
 // check, whatever login links its header carries.
-bool is_search_check(std::string_view page) {
-    return !page.empty() && is_verification_page(page) &&
-           text_between_lenient(page, list_layout().block_left, list_layout().block_right).empty() &&
-           text_between_lenient(page, grid_layout().block_left, grid_layout().block_right).empty();
+bool is_search_check(std::string_view page, const ResultLayout& list, const ResultLayout& grid,
+                     const VerificationRules& rules) {
+    return !page.empty() && is_verification_page(page, rules) &&
+           text_between_lenient(page, list.block_left, list.block_right).empty() &&
+           text_between_lenient(page, grid.block_left, grid.block_right).empty();
 }
 
 }  // namespace
@@ -108,21 +126,16 @@ std::string url_encode(std::string_view text) {
     return out;
 }
 
-const std::string& keyword_sort_key(int position) {
-    static const std::string keys[] = {"renqi-desc", "sale-desc", "credit-desc"};
-    return position >= 0 && position < 3 ? keys[position] : keys[0];
+const std::string& keyword_sort_key(int position, const SearchRules& rules) {
+    return position >= 0 && position < 3 ? rules.sort_keys[static_cast<size_t>(position)] : rules.sort_keys[0];
 }
 
-std::string keyword_search_address(std::string_view keyword, std::string_view sort_key, int page) {
-    std::string address = "http://";
-    address += kTaobaoSearchHost;
-    address += "/search?&style=grid&q=";
-    address += url_encode(keyword);
-    address += "&sort=";
-    address += sort_key;
-    address += "&bcoffset=1&newpre=null&s=";
-    address += std::to_string((static_cast<long long>(page) - 1) * 40);
-    return address;
+std::string keyword_search_address(std::string_view keyword, std::string_view sort_key, int page,
+                                   const SearchRules& rules) {
+    const std::string word = url_encode(keyword);
+    const std::string offset = std::to_string((static_cast<long long>(page) - 1) * rules.page_step);
+    return fill_address(rules.address,
+                        {{placeholder_keyword(), word}, {placeholder_sort(), sort_key}, {placeholder_offset(), offset}});
 }
 
 KeywordHarvest::KeywordHarvest(HarvestEnvironment env) : env_(std::move(env)) {
@@ -147,11 +160,10 @@ void KeywordHarvest::run() {
     summary_ = HarvestSummary();
     window.set_text(keyword_controls::harvest_button(), running_caption());
 
-    // A harvest that could write nothing is not started: no page is asked for.
+    // A harvest that could write nothing is not started: no page is asked
+    // for. The file itself is written whole at the end.
     summary_.path = window.text(keyword_controls::output_path());
-    std::ofstream out;
-    if (!summary_.path.empty()) out.open(to_fs_path(summary_.path), std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
+    if (!file_can_be_created(summary_.path)) {
         window.set_text(keyword_controls::harvest_button(), idle_caption());
         env_.messages.show_message(file_failure_message(summary_.path), info_title(), MessageIcon::warning,
                                    MessageButtons::ok);
@@ -160,11 +172,20 @@ void KeywordHarvest::run() {
     summary_.file_created = true;
     running_ = true;
 
-    const std::string sort_key = keyword_sort_key(window.selected_index(keyword_controls::sort_order()));
+    const MarketRules& market = env_.rules ? *env_.rules : built_in_market_rules();
+    const ResultLayout list_markers = list_layout(market.search);
+    const ResultLayout grid_markers = grid_layout(market.search);
+    const auto is_check = [&](std::string_view page) {
+        return is_search_check(page, list_markers, grid_markers, market.verification);
+    };
+    const std::string sort_key =
+        keyword_sort_key(window.selected_index(keyword_controls::sort_order()), market.search);
     RegexObject regex;
     regex.set_pattern("id=(\\d+)");
     const int pages = std::min(text_to_int(window.text(keyword_controls::page_count())), kMaxKeywordPages);
     int& count = summary_.ids_written;
+    std::string id_text;
+    const auto stop_pressed = [&] { return window.text(keyword_controls::harvest_button()) == stopping_caption(); };
 
     // The page on its way. With no pause between pages the next one is asked
     // for as soon as this one is in, so it travels while this one is read; a
@@ -174,7 +195,7 @@ void KeywordHarvest::run() {
     const auto request = [&](int page) {
         ++summary_.pages_requested;
         // The word is read afresh for every page, the sort key and the count once.
-        address = keyword_search_address(window.text(keyword_controls::keyword()), sort_key, page);
+        address = keyword_search_address(window.text(keyword_controls::keyword()), sort_key, page, market.search);
         return env_.web.start_fetch(address);
     };
     // While the user passes a check the button says so; a press of it is the
@@ -183,7 +204,7 @@ void KeywordHarvest::run() {
         .web = env_.web,
         .prompt = env_.verification,
         .request_interval_ms = env_.request_interval_ms,
-        .stopped = [&] { return window.text(keyword_controls::harvest_button()) == stopping_caption(); },
+        .stopped = stop_pressed,
         .waiting =
             [&](std::string_view caption) {
                 const std::string now = window.text(keyword_controls::harvest_button());
@@ -192,7 +213,8 @@ void KeywordHarvest::run() {
                 else if (caption.empty() && now == "等待验证.."_gbk)
                     window.set_text(keyword_controls::harvest_button(), running_caption());
             },
-        .is_check = is_search_check,
+        .is_check = is_check,
+        .rules = &market.verification,
     };
     for (int page = 1; page <= pages; ++page) {
         if (!fetch.active()) {
@@ -200,17 +222,23 @@ void KeywordHarvest::run() {
             if (!still_running()) break;
             fetch = request(page);
         }
-        std::string text = env_.web.finish_fetch(fetch);
+        // A stop gives up a page still on its way within half a second.
+        std::string failure;
+        std::string text = env_.web.finish_fetch(fetch, nullptr, stop_pressed, &failure);
         const std::string page_address = address;
-        const ResultLayout* layout = &list_layout();
+        if (text.empty()) {
+            if (!still_running()) break;
+            summary_.lost.push_back({page, failure.empty() ? std::string("?") : failure});
+        }
+        const ResultLayout* layout = &list_markers;
         std::string block = text_between_lenient(text, layout->block_left, layout->block_right);
         if (block.empty()) {
-            layout = &grid_layout();
+            layout = &grid_markers;
             block = text_between_lenient(text, layout->block_left, layout->block_right);
         }
         // Results will not come back once the marketplace wants a check:
         // asking further only deepens its suspicion.
-        if (is_search_check(text)) {
+        if (is_check(text)) {
             if (fetch.active()) fetch = PendingFetch();
             bool refused = false;
             text = past_verification(guarded, page_address, std::move(text), refused);
@@ -218,10 +246,10 @@ void KeywordHarvest::run() {
                 summary_.verification_page = page;
                 break;
             }
-            layout = &list_layout();
+            layout = &list_markers;
             block = text_between_lenient(text, layout->block_left, layout->block_right);
             if (block.empty()) {
-                layout = &grid_layout();
+                layout = &grid_markers;
                 block = text_between_lenient(text, layout->block_left, layout->block_right);
             }
         }
@@ -248,7 +276,8 @@ void KeywordHarvest::run() {
                                   : regex.execute(block_text, entry_at, entry_at + entry.size());
             if (entry_at == std::string::npos) entry_at = 0;
             if (found > 0) {
-                out << regex.match_text(1, 1) << "\r\n";
+                id_text += regex.match_text(1, 1);
+                id_text += "\r\n";
                 ++count;
             }
             run_pending_events();
@@ -258,12 +287,20 @@ void KeywordHarvest::run() {
     }
     fetch = PendingFetch();
 
-    out.close();
+    // Replaced whole, once: a harvest that read nothing (every page lost, a
+    // stop or the check before the first ID) leaves the earlier file as it was.
+    const bool read_all = summary_.complete() && still_running();
+    if (count > 0 || read_all) {
+        const WriteResult written = write_id_file(summary_.path, id_text);
+        summary_.file_written = written.ok;
+        if (!written.ok) summary_.file_error = written.reason.empty() ? std::string("?") : written.reason;
+    }
     window.set_text(keyword_controls::window(), "采集完成！共 "_gbk + std::to_string(count) + " 个宝贝"_gbk);
     running_ = false;
     window.set_text(keyword_controls::harvest_button(), idle_caption());
-    env_.messages.show_message(closing_message(summary_), info_title(), MessageIcon::information,
-                               MessageButtons::ok);
+    const bool whole = summary_.complete() && summary_.file_written;
+    env_.messages.show_message(closing_message(summary_), info_title(),
+                               whole ? MessageIcon::information : MessageIcon::warning, MessageButtons::ok);
 }
 
 }  // namespace qm

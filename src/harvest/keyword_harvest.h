@@ -3,6 +3,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "market/market_rules.h"
 
 namespace qm {
 
@@ -18,10 +21,11 @@ std::string url_encode(std::string_view text);
 
 // The sort key of an entry of 组合框排序 (0 人气, 1 销量, 2 信用); any other
 // position, "no entry" included, gives the first one's.
-const std::string& keyword_sort_key(int position);
+const std::string& keyword_sort_key(int position, const SearchRules& rules = built_in_market_rules().search);
 
 // The address of result page `page` (from 1) of a keyword search (GBK word).
-std::string keyword_search_address(std::string_view keyword, std::string_view sort_key, int page);
+std::string keyword_search_address(std::string_view keyword, std::string_view sort_key, int page,
+                                   const SearchRules& rules = built_in_market_rules().search);
 
 // At most this many result pages per harvest.
 inline constexpr int kMaxKeywordPages = 99;
@@ -39,18 +43,33 @@ struct HarvestEnvironment {
     // Lets the user pass the marketplace's check and the harvest go on; none
     // in the headless program.
     VerificationPrompt* verification = nullptr;
+    // How the marketplace is read; none: the built-in description.
+    const MarketRules* rules = nullptr;
+};
+
+// A result page that could not be read, and why (GBK).
+struct LostResultPage {
+    int page = 0;
+    std::string reason;
 };
 
 // What the last harvest did, beyond the file it wrote.
 struct HarvestSummary {
+    // The harvest started: its file could be written. The file itself is
+    // written whole at the end (see file_written).
     bool file_created = false;
     std::string path;  // GBK
-    int ids_written = 0;
+    int ids_written = 0;  // IDs read
+    bool file_written = false;
+    std::string file_error;  // why the file could not be written (GBK); empty: no failure
+    std::vector<LostResultPage> lost;
     // Result pages asked for, one asked for ahead and dropped by a stop included.
     int pages_requested = 0;
     // The result page that came back as the marketplace's verification or
     // login answer (0: none); the harvest ended there.
     int verification_page = 0;
+    // Whether every page asked for was read and the file written.
+    bool complete() const { return lost.empty() && verification_page == 0 && file_error.empty(); }
 };
 
 // The collect button's handler. A window calls click_harvest() for every
@@ -68,6 +87,7 @@ public:
     void click_harvest();
     // See HarvestEnvironment::verification.
     void set_verification_prompt(VerificationPrompt* prompt) { env_.verification = prompt; }
+    void set_market_rules(const MarketRules* rules) { env_.rules = rules; }
 
     bool running() const { return running_; }
     const HarvestSummary& last_summary() const { return summary_; }

@@ -29,6 +29,20 @@ public:
     // A property of the element at `index` of a list as text; empty once the
     // page that list came from is gone, or when the element has no such property.
     virtual std::string element_property(int list, int index, std::string_view property) = 0;
+    // The element's markup with only its first `max_children` child elements;
+    // `cut` tells whether it had more. A hostile page's list of a million
+    // entries is never copied whole.
+    virtual std::string element_markup(int list, int index, int max_children, bool& cut) {
+        cut = false;
+        (void)max_children;
+        return element_property(list, index, "outerHTML");
+    }
+    // The shown page's address, title and the start of its text, to tell what
+    // kind of page it is; empty when unknown.
+    virtual std::string page_summary() { return {}; }
+    // False once a query went unanswered: the page's process is busy with
+    // something else (a script that never ends) or gone.
+    virtual bool answering() const { return true; }
 };
 
 // One element of a document, or empty. Reads through an empty element give
@@ -42,6 +56,8 @@ public:
     bool empty() const { return document_ == nullptr; }
     // "innerText" (the element's text), "outerHTML" (its markup) or any other property.
     std::string property(std::string_view name) const;
+    // Its markup with at most `max_children` child elements (see BrowserDocument::element_markup).
+    std::string markup(int max_children, bool& cut) const;
     // Its place among the elements of its tag, from 0; -1 when empty.
     int index() const { return document_ ? index_ : -1; }
 

@@ -15,6 +15,8 @@ class BrowserDocument;
 struct PageLoad {
     // The page could not be reached at all (no proxy, no host, a refused
     // connection); a page the server answered, even with an error, is loaded.
+    // A page whose process the engine ended (out of memory, a crash, a page
+    // that stopped answering) failed too.
     bool failed = false;
     std::string error;  // what the browser said of a failed load (GBK)
 };
@@ -33,6 +35,14 @@ public:
     // Told of every document the pane finishes and every load that fails.
     // One listener; a later call replaces it, an empty function removes it.
     virtual void set_load_listener(std::function<void(const PageLoad&)> listener) = 0;
+    // Told, as a line for the user, of what the pane did on its own for a
+    // page: a script's alert, confirm or prompt it answered at once. A pane
+    // with a listener is driven by the program and answers them itself; one
+    // without shows them to the user. One listener, as above.
+    virtual void set_notice_listener(std::function<void(std::string_view notice)> listener) { (void)listener; }
+    // Ends the process of the shown page, which no longer answers (a script
+    // that never ends), so the next page gets a process that works.
+    virtual void end_page_process() {}
 };
 
 // The neutral page a pane shows when its window is first activated; a user

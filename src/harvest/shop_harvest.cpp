@@ -1,12 +1,10 @@
 #include "harvest/shop_harvest.h"
 
-#include <unistd.h>
+#include <algorithm>
+#include <utility>
 
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
-
-#include "files/path_text.h"
+#include "collect/verification.h"
+#include "harvest/id_file.h"
 #include "harvest/page_capture.h"
 #include "settings/shop_window_settings.h"
 #include "text/gbk.h"
@@ -35,46 +33,42 @@ bool under_domain(std::string_view host, std::string_view domain) {
     return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
 }
 
-// The item-ID file of one harvest, written page by page.
-class OutputFile {
-public:
-    explicit OutputFile(std::string_view path) : file_(std::fopen(to_fs_path(path).c_str(), "wb")) {}
-    ~OutputFile() { close(); }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    bool is_open() const { return file_ != nullptr; }
-    void write(std::string_view bytes) {
-        if (file_ && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-            failed_ = true;
-        // Each page reaches the disk at once, so a harvest cut short keeps what it read.
-        if (file_ && std::fflush(file_) != 0) failed_ = true;
-    }
-    // False when any write failed.
-    bool close() {
-        if (file_ && std::fclose(file_) != 0) failed_ = true;
-        file_ = nullptr;
-        return !failed_;
-    }
-
-private:
-    std::FILE* file_;
-    bool failed_ = false;
-};
-
 std::string unusable_file_text(std::string_view path) {
     return "无法创建保存文件："_gbk + std::string(path) + "\r\n" +
            "请检查文件夹是否存在、是否可写，或用【..】选择其他保存文件。"_gbk;
 }
 
+// How many lost pages the closing message names one by one.
+constexpr size_t kListedPages = 10;
+
+// A stop gives up a page still awaited after this long.
+constexpr int kStopGraceMs = 500;
+
+std::string check_text(int page) {
+    std::string text = page > 0 ? "淘宝在第 "_gbk + std::to_string(page) + " 页要求安全验证，采集在这一页结束。"_gbk
+                                : "淘宝在读取页数时要求安全验证，采集没有开始。"_gbk;
+    return text + "请先在主界面点“登录淘宝”登录（并通过验证），再重新采集。"_gbk;
+}
+
 }  // namespace
 
-ShopHarvest::ShopHarvest(ShopHarvestEnvironment env) : env_(env) {}
+ShopHarvest::ShopHarvest(ShopHarvestEnvironment env) : env_(std::move(env)) {
+    if (!env_.pause) env_.pause = pause_with_events;
+    env_.capture.is_check = is_shop_check;
+    // A page's dialog, answered by the pane, is noted where the progress shows.
+    env_.capture.on_notice = [this](std::string_view notice) { set_title(notice); };
+}
+
+ShopHarvest::~ShopHarvest() {
+    env_.capture.is_check = nullptr;
+    env_.capture.on_notice = nullptr;
+}
 
 void ShopHarvest::set_title(std::string_view title) { env_.window.set_text(shop_controls::window(), title); }
 
-void ShopHarvest::show(std::string_view text) {
-    env_.messages.show_message(text, "信息："_gbk, MessageIcon::information, MessageButtons::ok);
+void ShopHarvest::show(std::string_view text, bool warning) {
+    env_.messages.show_message(text, "信息："_gbk, warning ? MessageIcon::warning : MessageIcon::information,
+                               MessageButtons::ok);
 }
 
 bool ShopHarvest::prepare_shop_address() {
@@ -89,7 +83,8 @@ bool ShopHarvest::prepare_shop_address() {
              std::string(kTaobaoDomain));
         return false;
     }
-    address = "http://" + host + "/search.htm?pageNum=*";
+    // The page number stands as "*" until a page is loaded.
+    address = fill_address(rules().shop.list_address, {{placeholder_shop(), host}, {placeholder_page(), "*"}});
     return true;
 }
 
@@ -105,9 +100,12 @@ void ShopHarvest::click_count() {
     if (prepare_shop_address()) {
         PageCapture& capture = env_.capture;
         capture.current_address = replace_text(capture.current_address, "*", "1");
-        const PageElement element = capture.load_and_find("div", "search-result");
-        if (!capture.cancelled()) {
-            const std::string n = text_between(element.property("innerText"), "共搜索到 "_gbk, " 个符合条件的商品"_gbk);
+        const ShopRules& shop = rules().shop;
+        const PageElement element = capture.load_and_find(shop.result_count.tag, shop.result_count.class_text);
+        if (capture.last_end() == CaptureEnd::check) {
+            show(check_text(0), true);
+        } else if (!capture.cancelled()) {
+            const std::string n = text_between(element.property("innerText"), shop.count_left, shop.count_right);
             show("该店有 "_gbk + n + " 个宝贝！"_gbk);
         }
     }
@@ -119,6 +117,7 @@ void ShopHarvest::click_start() {
     WindowAccess& window = env_.window;
     if (window.text(shop_controls::start_button()) != idle_caption()) {
         window.set_text(shop_controls::start_button(), stopping_caption());
+        if (work_ == Work::harvesting) env_.capture.cancel_within(kStopGraceMs);
         return;
     }
     switch (work_) {
@@ -130,8 +129,11 @@ void ShopHarvest::click_start() {
         window.set_text(shop_controls::start_button(), stopping_caption());
         env_.capture.cancel();
         return;
-    case Work::counting:
     case Work::harvesting:
+        // The caption was changed before this press came: a page still awaited is given up soon.
+        env_.capture.cancel_within(kStopGraceMs);
+        return;
+    case Work::counting:
         return;
     }
 }
@@ -149,6 +151,7 @@ void ShopHarvest::stop() {
     case Work::harvesting:
         if (env_.window.text(shop_controls::start_button()) == running_caption())
             env_.window.set_text(shop_controls::start_button(), stopping_caption());
+        env_.capture.cancel_within(kStopGraceMs);
         return;
     }
 }
@@ -170,90 +173,157 @@ void ShopHarvest::harvest() {
 
     // The template goes out with its "*": the shop shows its first page for it.
     work_ = Work::page_count;
-    const PageElement indicator = capture.load_and_find("span", "page-info");
+    const ShopRules& shop = rules().shop;
+    const PageElement indicator = capture.load_and_find(shop.page_count.tag, shop.page_count.class_text);
     work_ = Work::idle;
     if (capture.cancelled()) {
         window.set_text(shop_controls::start_button(), idle_caption());
         end_ = HarvestEnd::cancelled;
         return;
     }
-    const int pages = text_to_int(replace_text(indicator.property("innerText"), "1/", ""));
-    if (pages <= 0) {
+    if (capture.last_end() == CaptureEnd::check) {
+        show(check_text(0), true);
+        end_ = HarvestEnd::check;
+        return;
+    }
+    const int claimed = text_to_int(replace_text(indicator.property("innerText"), shop.page_count_strip, ""));
+    if (claimed <= 0) {
         show("查询超时：页数为 0 ！"_gbk);
         end_ = HarvestEnd::no_pages;
         return;
     }
 
-    path = window.text(shop_controls::output_path());
-    OutputFile file(path);
-    if (!file.is_open()) {
-        show(unusable_file_text(path));
-        end_ = HarvestEnd::file_unusable;
-        return;
-    }
+    report_ = ShopHarvestReport();
+    report_.pages_claimed = claimed;
+    // A listing that claims more pages than the marketplace serves would
+    // otherwise be read for ever.
+    const int pages = std::min(claimed, kMaxShopPages);
+    report_.pages = pages;
     window.set_text(shop_controls::start_button(), running_caption());
     work_ = Work::harvesting;
     count_ = 0;
+    std::string ids;
+    // Lost pages are named together at the end, not one box each on the way.
+    capture.report_failures = false;
     for (int page = 1; page <= pages; ++page) {
+        // The pace is the user's: the waits themselves go on as soon as a page is ready.
+        env_.pause(env_.request_interval_ms);
+        if (window.text(shop_controls::start_button()) != running_caption()) break;
         const std::string list_template = capture.current_address;
         capture.current_address = replace_text(list_template, "*", std::to_string(page));
-        const PageElement list = capture.load_and_find("ul", "shop-list");
-        const std::string markup = list.property("outerHTML");
+        const PageElement list = capture.load_and_find(shop.item_list.tag, shop.item_list.class_text);
         capture.current_address = list_template;
-        file.write(extract_shop_item_ids(markup, count_));
+        const CaptureEnd got = capture.last_end();
+        if (got == CaptureEnd::check) {
+            report_.check_page = page;
+            break;
+        }
+        if (got == CaptureEnd::found) {
+            bool cut = false;
+            const std::string markup = list.markup(kMaxListEntries, cut);
+            if (cut) report_.cut_pages.push_back(page);
+            ids += extract_shop_item_ids(markup, count_, &report_.skipped_links, shop);
+        } else if (got != CaptureEnd::cancelled) {
+            report_.lost.push_back({page, capture.failure()});
+            set_title("第 "_gbk + std::to_string(page) + " 页未能读取："_gbk + capture.failure());
+        }
         set_title("已采集 "_gbk + std::to_string(count_));
         run_pending_events();
         if (window.text(shop_controls::start_button()) != running_caption()) break;
     }
+    capture.report_failures = true;
     set_title("按店铺采集宝贝"_gbk);
-    const bool written = file.close();
+    finish(path, ids);
     window.set_text(shop_controls::start_button(), idle_caption());
     work_ = Work::idle;
     end_ = HarvestEnd::harvested;
-
-    std::string text = "OK！总采集了 "_gbk + std::to_string(count_) + " 条宝贝！"_gbk + "\r\n\r\n" +
-                       "您可以在【主界面-第一步-商品ID文件】选择当前采集数据保存到的文件！"_gbk;
-    if (!written) text += "\r\n\r\n"_gbk + "写入保存文件时出错，文件可能不完整："_gbk + path;
-    show(text);
 }
 
-std::string extract_shop_item_ids(std::string_view markup, int& count) {
+void ShopHarvest::finish(std::string_view path, const std::string& ids) {
+    // The file is replaced whole, once: a harvest that read nothing (every
+    // page lost, a stop or the check before the first list) leaves the
+    // earlier file as it was.
+    const bool read_all = report_.lost.empty() && report_.check_page == 0 &&
+                          env_.window.text(shop_controls::start_button()) == running_caption();
+    if (count_ > 0 || read_all) {
+        const WriteResult written = write_id_file(path, ids);
+        report_.file_written = written.ok;
+        if (!written.ok) report_.file_error = written.reason.empty() ? std::string("?") : written.reason;
+    }
+
+    std::string text;
+    if (report_.complete() && report_.file_written) {
+        text = "OK！总采集了 "_gbk + std::to_string(count_) + " 条宝贝！"_gbk;
+    } else {
+        text = "采集没有全部完成：总共读到 "_gbk + std::to_string(count_) + " 条宝贝。"_gbk;
+    }
+    const auto line = [&text](const std::string& more) {
+        text += "\r\n";
+        text += more;
+    };
+    if (report_.check_page > 0) line(check_text(report_.check_page));
+    if (!report_.lost.empty()) {
+        std::string list = "有 "_gbk + std::to_string(report_.lost.size()) + " 页未能读取："_gbk;
+        for (size_t i = 0; i < report_.lost.size() && i < kListedPages; ++i) {
+            if (i > 0) list += "；"_gbk;
+            list += "第 "_gbk + std::to_string(report_.lost[i].page) + " 页（"_gbk + report_.lost[i].reason + "）"_gbk;
+        }
+        if (report_.lost.size() > kListedPages) list += "等"_gbk;
+        line(list + "。"_gbk);
+    }
+    if (!report_.cut_pages.empty()) {
+        std::string list = "第 "_gbk;
+        for (size_t i = 0; i < report_.cut_pages.size() && i < kListedPages; ++i) {
+            if (i > 0) list += "、"_gbk;
+            list += std::to_string(report_.cut_pages[i]);
+        }
+        line(list + " 页的宝贝列表超过 "_gbk + std::to_string(kMaxListEntries) + " 个，只读取了前 "_gbk +
+             std::to_string(kMaxListEntries) + " 个。"_gbk);
+    }
+    if (report_.pages_claimed > report_.pages)
+        line("店铺的页码显示有 "_gbk + std::to_string(report_.pages_claimed) + " 页，但淘宝的店铺列表最多只有 "_gbk +
+             std::to_string(kMaxShopPages) + " 页，只采集了前 "_gbk + std::to_string(kMaxShopPages) + " 页。"_gbk);
+    if (report_.skipped_links > 0)
+        line("有 "_gbk + std::to_string(report_.skipped_links) + " 个链接里的 id 不是宝贝ID，已跳过。"_gbk);
+    if (!report_.file_error.empty()) {
+        line("商品ID文件未能写入："_gbk + std::string(path) + "（"_gbk + report_.file_error + "），原来的文件保持不变。"_gbk);
+    } else if (!report_.file_written) {
+        line("没有读到宝贝ID，原来的商品ID文件保持不变："_gbk + std::string(path));
+    }
+    if (report_.file_written)
+        text += "\r\n\r\n"_gbk + "您可以在【主界面-第一步-商品ID文件】选择当前采集数据保存到的文件！"_gbk;
+    show(text, !(report_.complete() && report_.file_written));
+}
+
+bool is_item_id(std::string_view text) {
+    return text.size() >= 5 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool is_shop_check(std::string_view summary) { return is_verification_page(summary); }
+
+std::string extract_shop_item_ids(std::string_view markup, int& count, int* skipped, const ShopRules& rules) {
     std::string result;
     int position = 0;
     for (;;) {
-        const std::string entry = text_between(markup, "<li>", "</li>", 0, 0, &position);
+        const std::string entry = text_between(markup, rules.entry_left, rules.entry_right, 0, 0, &position);
         std::string id;
         if (!entry.empty()) {
-            // The quote closing the link is put back, so an ID standing last in it ends there.
-            const std::string link = text_between(entry, "href=\"", "\"") + "\"";
-            id = text_between(link, "id=", "&");
-            if (id.empty()) id = text_between(link, "id=", "\"");
+            // The mark closing the link is put back, so an ID standing last in it ends there.
+            const std::string link = text_between(entry, rules.link_left, rules.link_right) + rules.link_right;
+            id = text_between(link, rules.id_left, rules.id_right);
+            if (id.empty()) id = text_between(link, rules.id_left, rules.link_right);
         }
         if (id.empty()) break;
+        // A line that is no item ID would be an item that can never be read.
+        if (!is_item_id(id)) {
+            if (skipped) ++*skipped;
+            continue;
+        }
         result += id;
         result += "\r\n";
         ++count;
     }
     return result;
-}
-
-bool file_can_be_created(std::string_view path) {
-    namespace fs = std::filesystem;
-    if (path.empty()) return false;
-    std::error_code error;
-    const fs::path file = to_fs_path(path);
-    if (fs::exists(file, error)) {
-        if (fs::is_directory(file, error)) return false;
-        // Appending changes nothing until something is written.
-        std::FILE* f = std::fopen(file.c_str(), "ab");
-        if (!f) return false;
-        std::fclose(f);
-        return true;
-    }
-    fs::path folder = file.parent_path();
-    if (folder.empty()) folder = ".";
-    return !file.filename().empty() && fs::is_directory(folder, error) &&
-           ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace qm

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "market/market_rules.h"
 
 namespace qm {
 
@@ -16,6 +20,13 @@ struct ShopHarvestEnvironment {
     WindowAccess& window;
     MessageBoxes& messages;
     PageCapture& capture;
+    // The user's pause before each listing page ("请求间隔" of the section
+    // "网络"), as before review and search pages; it keeps window events
+    // running. Tests put one in that only notes its length.
+    int request_interval_ms = 0;
+    std::function<void(int ms)> pause = {};  // empty: pause_with_events
+    // How the marketplace is read; none: the built-in description.
+    const MarketRules* rules = nullptr;
 };
 
 // How the last press of the start button ended.
@@ -25,7 +36,36 @@ enum class HarvestEnd {
     file_unusable,  // the output file cannot be created; no page was loaded
     no_pages,       // the page count could not be read
     cancelled,      // stopped while the page count was read, before the file was touched
-    harvested,      // the listing pages were read, all of them or up to a stop
+    check,          // the page count met the marketplace's check; no file was touched
+    harvested,      // the listing pages were read, all of them or up to a stop (see ShopHarvestReport)
+};
+
+// The marketplace's shop listings end at this page, whatever a page claims.
+inline constexpr int kMaxShopPages = 100;
+// No marketplace listing page holds more entries than this; a longer list is
+// read only up to it.
+inline constexpr int kMaxListEntries = 10000;
+
+// A listing page that gave no IDs, and why (GBK).
+struct LostPage {
+    int page = 0;
+    std::string reason;
+};
+
+// What the last harvest met besides the IDs it read.
+struct ShopHarvestReport {
+    int pages_claimed = 0;        // the page indicator's count
+    int pages = 0;                // the pages it meant to read (at most kMaxShopPages)
+    std::vector<LostPage> lost;   // pages that could not be read
+    std::vector<int> cut_pages;   // pages whose list was read only up to kMaxListEntries
+    int check_page = 0;           // the page where the marketplace's check ended it; 0: none
+    int skipped_links = 0;        // entries whose "id=" held no item ID
+    bool file_written = false;
+    std::string file_error;       // why the file could not be written (GBK); empty: no failure
+    // Whether every page it meant to read was read whole and the file written.
+    bool complete() const {
+        return lost.empty() && cut_pages.empty() && check_page == 0 && file_error.empty();
+    }
 };
 
 // The handlers of the shop window's buttons. The start button's caption is
@@ -36,6 +76,7 @@ enum class HarvestEnd {
 class ShopHarvest {
 public:
     explicit ShopHarvest(ShopHarvestEnvironment env);
+    ~ShopHarvest();
     ShopHarvest(const ShopHarvest&) = delete;
     ShopHarvest& operator=(const ShopHarvest&) = delete;
 
@@ -53,31 +94,41 @@ public:
     void stop();
     bool busy() const { return work_ != Work::idle; }
 
+    void set_market_rules(const MarketRules* rules) { env_.rules = rules; }
+
     HarvestEnd last_end() const { return end_; }
-    int last_count() const { return count_; }  // IDs written by the last harvest
+    int last_count() const { return count_; }  // IDs read by the last harvest
+    const ShopHarvestReport& last_report() const { return report_; }
 
 private:
     enum class Work { idle, counting, page_count, harvesting };
 
     void harvest();
+    void finish(std::string_view path, const std::string& ids);
     void set_title(std::string_view title);
-    void show(std::string_view text);
+    const MarketRules& rules() const { return env_.rules ? *env_.rules : built_in_market_rules(); }
+    void show(std::string_view text, bool warning = false);
 
     ShopHarvestEnvironment env_;
     Work work_ = Work::idle;
     HarvestEnd end_ = HarvestEnd::none;
     int count_ = 0;
+    ShopHarvestReport report_;
 };
 
 // The item IDs of a listing page's item list, one per line ending in CR LF;
 // adds their number to `count`. Reads the "<li>" entries in order, each
 // entry's ID from the "id=" parameter of its first link, and stops at the
-// first entry that yields none.
-std::string extract_shop_item_ids(std::string_view markup, int& count);
+// first entry that yields none. What follows "id=" is written only when it is
+// an item ID (five digits or more); anything else is skipped and counted in
+// `skipped`, when given.
+std::string extract_shop_item_ids(std::string_view markup, int& count, int* skipped = nullptr,
+                                  const ShopRules& rules = built_in_market_rules().shop);
 
-// Whether a file can be written at that path (GBK) without creating or
-// changing anything: an existing file that opens for writing, or a new name
-// in a folder that can be written.
-bool file_can_be_created(std::string_view path);
+// Whether a text is an item ID: ASCII digits only, at least five of them.
+bool is_item_id(std::string_view text);
+
+// The marketplace's check, recognised from a page's summary.
+bool is_shop_check(std::string_view summary);
 
 }  // namespace qm

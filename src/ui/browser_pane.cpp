@@ -43,8 +43,11 @@ std::string& panes_proxy() {
     return proxy;
 }
 
-// A script that has not answered by then belongs to a page that hangs.
-constexpr int kScriptLimitMs = 10000;
+// A search of the document that has not answered by then counts as failed:
+// the page's process is busy with a script of its own, maybe for ever.
+constexpr int kSearchLimitMs = 500;
+// Reading an element already found may take longer (a long list's markup).
+constexpr int kReadLimitMs = 10000;
 
 // The module beside the program, where the package installs it (lib/quillmere
 // beside bin/), else where this build put it.
@@ -78,13 +81,15 @@ CreateBrowserView browser_module(QString& why) {
 }
 
 // Runs a script in the pane's page and waits for its answer while pending
-// window events run, as a page fetch waits for its worker.
-QVariant run_and_wait(const BrowserPane::Shared& shared, const QString& script) {
+// window events run, as a page fetch waits for its worker. Nothing when the
+// page gave no answer within the limit (an invalid value when the script failed).
+std::optional<QVariant> run_and_wait(const BrowserPane::Shared& shared, const QString& script,
+                                     int limit_ms = kReadLimitMs) {
     BrowserView* view = shared.alive();
-    if (!view) return {};
+    if (!view) return QVariant();
     auto answer = std::make_shared<std::optional<QVariant>>();
     view->run_script(script, [answer](const QVariant& result) { *answer = result; });
-    const QDeadlineTimer deadline(kScriptLimitMs);
+    const QDeadlineTimer deadline(limit_ms);
     // Wakes the wait below now and then, whatever else happens.
     QTimer wake;
     wake.start(10);
@@ -92,7 +97,8 @@ QVariant run_and_wait(const BrowserPane::Shared& shared, const QString& script) 
         if (run_pending_events() || answer->has_value()) continue;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    return answer->value_or(QVariant());
+    if (!answer->has_value() && !shared.alive()) return QVariant();
+    return *answer;
 }
 
 QString script_arguments(const QJsonArray& arguments) {
@@ -118,6 +124,29 @@ QString elements_script(const QString& tag, const QString& property, int id) {
            script_arguments({tag, property, id}) + u")"_s;
 }
 
+// The element's markup with only its first `max` child elements, and whether it had more.
+// A harvest reads one list a page, pages back to back: the page process gets
+// no idle time to collect what the earlier pages left, and grew by about a
+// MiB a page; so the garbage is collected here, once a page.
+QString markup_script(int list, int index, int max) {
+    return u"(function(a){if(typeof gc==='function')gc();"
+           u"var lists=window.quillmereLists,kept=lists&&lists[a[0]],e=kept&&kept[a[1]];"
+           u"if(!e)return ['',false];var n=e.children.length;if(n<=a[2])return [e.outerHTML,false];"
+           u"var shell=e.cloneNode(false).outerHTML,close=shell.lastIndexOf('</'),parts=[];"
+           u"if(close<0)close=shell.length;"
+           u"for(var i=0;i<a[2];i++)parts.push(e.children[i].outerHTML);"
+           u"return [shell.slice(0,close)+parts.join('')+shell.slice(close),true];})("_s +
+           script_arguments({list, index, max}) + u")"_s;
+}
+
+// What kind of page is shown: its address, its title and the start of its
+// visible text, read without copying the whole of a huge document.
+constexpr auto kSummaryScript =
+    u"(function(){var t='',b=document.body,w=b&&document.createTreeWalker(b,NodeFilter.SHOW_TEXT),n;"
+    u"while(w&&t.length<2000&&(n=w.nextNode())){var p=n.parentNode&&n.parentNode.nodeName;"
+    u"if(p!=='SCRIPT'&&p!=='STYLE')t+=n.nodeValue;}"
+    u"return location.href+'\\n'+document.title+'\\n'+t.slice(0,2000);})()";
+
 QString property_script(int list, int index, const QString& property) {
     return u"(function(a){"_s + QString::fromUtf16(kReadProperty) +
            u"var lists=window.quillmereLists,kept=lists&&lists[a[0]],e=kept&&kept[a[1]];"
@@ -133,17 +162,37 @@ public:
     ElementList elements_by_tag(std::string_view tag, std::string_view property) override {
         ElementList list;
         list.id = ++shared_->last_list;
-        const QVariant values = run_and_wait(*shared_, elements_script(from_gbk(tag), from_gbk(property), list.id));
-        for (const QVariant& value : values.toList()) list.values.push_back(to_gbk(value.toString()));
+        const std::optional<QVariant> values =
+            run_and_wait(*shared_, elements_script(from_gbk(tag), from_gbk(property), list.id), kSearchLimitMs);
+        answering_ = values.has_value();
+        if (values)
+            for (const QVariant& value : values->toList()) list.values.push_back(to_gbk(value.toString()));
         return list;
     }
 
     std::string element_property(int list, int index, std::string_view property) override {
-        return to_gbk(run_and_wait(*shared_, property_script(list, index, from_gbk(property))).toString());
+        return to_gbk(
+            run_and_wait(*shared_, property_script(list, index, from_gbk(property))).value_or(QVariant()).toString());
     }
+
+    std::string element_markup(int list, int index, int max_children, bool& cut) override {
+        const QVariantList answer =
+            run_and_wait(*shared_, markup_script(list, index, max_children)).value_or(QVariant()).toList();
+        cut = answer.size() == 2 && answer[1].toBool();
+        return answer.isEmpty() ? std::string() : to_gbk(answer[0].toString());
+    }
+
+    std::string page_summary() override {
+        return to_gbk(run_and_wait(*shared_, QString::fromUtf16(kSummaryScript), kSearchLimitMs)
+                          .value_or(QVariant())
+                          .toString());
+    }
+
+    bool answering() const override { return answering_; }
 
 private:
     std::shared_ptr<BrowserPane::Shared> shared_;
+    bool answering_ = true;
 };
 
 // Runs an action once, at the window's first activation.
@@ -173,6 +222,14 @@ void prepare_for_browser_panes() {
     // The engine shares its drawing contexts with the windows, and must be
     // told so before the application exists, even when it is loaded later.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The capture collects a page's garbage once a page (see markup_script);
+    // the engine offers that to scripts only when asked at its start.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--js-flags")) {
+        if (!flags.isEmpty()) flags += ' ';
+        flags += "--js-flags=--expose-gc";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
 }
 
 void use_proxy_for_browser_panes(const std::string& proxy) { panes_proxy() = proxy; }
@@ -205,7 +262,10 @@ BrowserPane::BrowserPane(QWidget& window, const QRect& place, CaptureTiming timi
 
 BrowserPane::~BrowserPane() {
     delete first_activation_.data();
-    if (shared_->alive()) view_->set_load_handler({});
+    if (shared_->alive()) {
+        view_->set_load_handler({});
+        view_->set_notice_handler({});
+    }
 }
 
 int BrowserPane::refused_windows() const { return shared_->alive() ? view_->refused_windows() : 0; }
@@ -218,7 +278,7 @@ void BrowserPane::navigate(std::string_view address) {
     }
 }
 
-QVariant BrowserPane::run_script(const QString& script) { return run_and_wait(*shared_, script); }
+QVariant BrowserPane::run_script(const QString& script) { return run_and_wait(*shared_, script).value_or(QVariant()); }
 
 std::shared_ptr<BrowserDocument> BrowserPane::shown_document() {
     if (!shared_->alive()) return nullptr;
@@ -226,6 +286,23 @@ std::shared_ptr<BrowserDocument> BrowserPane::shown_document() {
 }
 
 void BrowserPane::set_load_listener(std::function<void(const PageLoad&)> listener) { listener_ = std::move(listener); }
+
+void BrowserPane::set_notice_listener(std::function<void(std::string_view)> listener) {
+    notice_listener_ = std::move(listener);
+    BrowserView* view = shared_->alive();
+    if (!view) return;
+    // A pane the program drives answers a page's dialogs itself.
+    if (notice_listener_)
+        view->set_notice_handler([this](const QString& notice) {
+            if (notice_listener_) notice_listener_(to_gbk(notice));
+        });
+    else
+        view->set_notice_handler({});
+}
+
+void BrowserPane::end_page_process() {
+    if (BrowserView* view = shared_->alive()) view->end_page_process();
+}
 
 std::unique_ptr<BrowserPane> create_browser_pane(QWidget& window, const QRect& place, CaptureTiming timing,
                                                  bool start_page) {

@@ -49,6 +49,8 @@ public:
     QVariant run_script(const QString& script);
     std::shared_ptr<BrowserDocument> shown_document() override;
     void set_load_listener(std::function<void(const PageLoad&)> listener) override;
+    void set_notice_listener(std::function<void(std::string_view)> listener) override;
+    void end_page_process() override;
 
     struct Shared;
 
@@ -61,6 +63,7 @@ private:
     BrowserView* view_ = nullptr;
     QString missing_;  // why there is no browser
     std::function<void(const PageLoad&)> listener_;
+    std::function<void(std::string_view)> notice_listener_;
     QPointer<QObject> first_activation_;
 };
 

@@ -32,7 +32,16 @@ public:
     // failed outright, with the engine's reason. Loads cut short by a newer
     // one are not failures.
     virtual void set_load_handler(std::function<void(bool failed, const QString& reason)> handler) = 0;
-    // How many requests for a new window the view refused so far.
+    // While a handler is set, every alert, confirm or prompt of a page is
+    // answered at once (alert dismissed, confirm and prompt declined) and the
+    // handler told of it as a line for the user; without one they show as
+    // the engine shows them.
+    virtual void set_notice_handler(std::function<void(const QString& notice)> handler) = 0;
+    // Ends the process of the shown page (one that stopped answering); the
+    // load handler is told of it as of a failed load.
+    virtual void end_page_process() = 0;
+    // How many requests for a new window the view refused so far (a page's
+    // scripts cannot even ask: only a user's click on a link can).
     virtual int refused_windows() const = 0;
 };
 

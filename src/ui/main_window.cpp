@@ -11,6 +11,8 @@
 #include <QPushButton>
 
 #include "collect/collection_run.h"
+#include "harvest/shop_harvest.h"
+#include "market/market_rules.h"
 #include "settings/main_window_settings.h"
 #include "window/message_box.h"
 #include "settings/settings_file.h"
@@ -245,7 +247,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // One shop window: a second press brings the open one to the front.
 void MainWindow::open_shop_window() {
-    if (!shop_window_) shop_window_ = new ShopWindow(settings_, messages_, desktop_, this);
+    if (!shop_window_) {
+        shop_window_ = new ShopWindow(settings_, messages_, desktop_, this);
+        shop_window_->harvest().set_market_rules(rules_);
+    }
     shop_window_->show();
     shop_window_->raise();
     shop_window_->activateWindow();
@@ -295,9 +300,12 @@ void MainWindow::show_template_reference() {
 // One sign-in window: a second press brings the open one to the front.
 void MainWindow::open_sign_in_window() {
     if (!web_) return;
-    if (!sign_in_window_)
-        sign_in_window_ = sign_in_address_.isEmpty() ? new SignInWindow(*web_, this)
-                                                     : new SignInWindow(*web_, this, sign_in_address_);
+    if (!sign_in_window_) {
+        // The address a test gives, else the marketplace's sign-in page as the rules name it.
+        QString address = sign_in_address_;
+        if (address.isEmpty() && rules_) address = from_gbk(rules_->verification.sign_in_address);
+        sign_in_window_ = address.isEmpty() ? new SignInWindow(*web_, this) : new SignInWindow(*web_, this, address);
+    }
     sign_in_window_->show();
     sign_in_window_->raise();
     sign_in_window_->activateWindow();
@@ -316,6 +324,7 @@ void MainWindow::open_keyword_window() {
     if (!keyword_window_) {
         keyword_window_ = new KeywordWindow(settings_, messages_, desktop_, *web_, this);
         keyword_window_->set_verification_prompt(verification_);
+        keyword_window_->harvest().set_market_rules(rules_);
     }
     keyword_window_->show();
     keyword_window_->raise();

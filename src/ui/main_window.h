@@ -7,6 +7,7 @@
 namespace qm {
 
 class CollectionRun;
+struct MarketRules;
 class Desktop;
 class KeywordWindow;
 class MessageBoxes;
@@ -37,6 +38,8 @@ public:
     }
     // Where a harvest started here lets the user pass the marketplace's check.
     void set_verification_prompt(VerificationPrompt* prompt) { verification_ = prompt; }
+    // How the harvests opened from here read the marketplace; set before they open.
+    void set_market_rules(const MarketRules* rules) { rules_ = rules; }
     // The keyword window once it was opened, else null.
     KeywordWindow* keyword_window() const { return keyword_window_; }
 
@@ -82,6 +85,7 @@ private:
     WebAccess* web_ = nullptr;
     KeywordWindow* keyword_window_ = nullptr;
     VerificationPrompt* verification_ = nullptr;
+    const MarketRules* rules_ = nullptr;
     ShopWindow* shop_window_ = nullptr;
     SignInWindow* sign_in_window_ = nullptr;
     QString sign_in_address_;

@@ -7,6 +7,7 @@
 
 #include "harvest/page_capture.h"
 #include "harvest/shop_harvest.h"
+#include "settings/network_settings.h"
 #include "settings/shop_window_settings.h"
 #include "ui/accessible_names.h"
 #include "ui/browser_pane.h"
@@ -57,7 +58,8 @@ ShopWindow::ShopWindow(SettingsFile& settings, MessageBoxes& messages, Desktop& 
     load_shop_window_settings(settings_, access_);
 
     capture_ = std::make_unique<PageCapture>(*pane_, messages, std::move(timing));
-    harvest_ = std::make_unique<ShopHarvest>(ShopHarvestEnvironment{access_, messages, *capture_});
+    harvest_ = std::make_unique<ShopHarvest>(ShopHarvestEnvironment{
+        access_, messages, *capture_, read_network_settings(settings_).request_interval_ms});
     connect(choose, &QPushButton::clicked, this, &ShopWindow::choose_output_file);
     connect(help, &QPushButton::clicked, this, [this] { harvest_->click_address_help(); });
     connect(count, &QPushButton::clicked, this, [this] { harvest_->click_count(); });

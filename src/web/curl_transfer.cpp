@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "text/gbk.h"
 #include "text/text_primitives.h"
 #include "web/cookie_write_back.h"
 
@@ -151,6 +152,27 @@ void run_curl_transfer(CurlTransfer& call) {
     begin_curl_transfer(call);
     while (!call.cancel.load() && !step_curl_transfer(call)) wait_curl_transfer(call, 1000);
     finish_curl_transfer(call);
+}
+
+std::string transfer_failure(const CurlTransfer& transfer) {
+    if (transfer.too_big) return "网页超过 "_gbk + std::to_string(kMaxBody >> 20) + " MB，没有读取"_gbk;
+    switch (transfer.result) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "找不到代理服务器"_gbk;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "找不到网站"_gbk;
+    case CURLE_COULDNT_CONNECT:
+        return "无法连接代理服务器或网站"_gbk;
+    case CURLE_OPERATION_TIMEDOUT:
+        return "连接超时"_gbk;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return "连接中途断开"_gbk;
+    default:
+        return "网络错误："_gbk + curl_easy_strerror(transfer.result);
+    }
 }
 
 void cancel_curl_transfer(CurlTransfer& call) {

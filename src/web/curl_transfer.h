@@ -41,6 +41,9 @@ struct CurlTransfer {
     CURLcode result = CURLE_ABORTED_BY_CALLBACK;
 };
 
+// Why a transfer that did not complete gave no page, for the user (GBK).
+std::string transfer_failure(const CurlTransfer& transfer);
+
 // Carries out the transfer on the calling (worker) thread and writes the
 // response's cookies back for the host that was asked for.
 void run_curl_transfer(CurlTransfer& transfer);

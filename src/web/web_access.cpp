@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "text/gbk.h"
 #include "text/text_primitives.h"
 #include "web/cookie_store.h"
 #include "web/curl_transfer.h"
@@ -223,15 +224,26 @@ PendingFetch WebAccess::start_fetch(const FetchRequest& request) {
 }
 
 std::string WebAccess::finish_fetch(PendingFetch& fetch, std::string* response_headers,
-                                    const std::function<bool()>& stopped) {
+                                    const std::function<bool()>& stopped, std::string* failure) {
     if (response_headers) response_headers->clear();
-    if (!fetch.active()) return {};
+    if (failure) failure->clear();
+    if (!fetch.active()) {
+        if (failure) *failure = "请求没有发出"_gbk;
+        return {};
+    }
     PendingFetch::State& state = *fetch.state_;
+    const std::chrono::seconds state_limit = state.limit;
     const bool timed_out = !wait_for_fetch(state.call->done, state.limit, stopped);
     state.end(timed_out);
     const std::unique_ptr<Call> ended = std::move(state.call);
     fetch.state_.reset();
-    return impl_->result_of(*ended, timed_out, response_headers);
+    const bool failed = timed_out || !ended->transfer.completed;
+    std::string body = impl_->result_of(*ended, timed_out, response_headers);
+    if (failed && failure)
+        *failure = timed_out && stopped && stopped() ? "已停止"_gbk
+                   : timed_out ? std::to_string(state_limit.count()) + " 秒内没有读完"_gbk
+                               : transfer_failure(ended->transfer);
+    return body;
 }
 
 std::vector<Cookie> WebAccess::cookies() { return stored_cookies(impl_->handles.share()); }

@@ -77,8 +77,10 @@ public:
     PendingFetch start_fetch(const FetchRequest& request);
     PendingFetch start_fetch(std::string_view address);
     // The body as fetch_page gives it; empty for a fetch that is not active.
+    // When no page came, `failure` (if given) says why, for the user (GBK):
+    // no connection, too large, the time limit, a stop.
     std::string finish_fetch(PendingFetch& fetch, std::string* response_headers = nullptr,
-                             const std::function<bool()>& stopped = {});
+                             const std::function<bool()>& stopped = {}, std::string* failure = nullptr);
 
     // "host:port" used when a call passes no proxy; empty means direct.
     void set_default_proxy(std::string proxy);

@@ -254,6 +254,19 @@ TEST(CollectionRun, ItemsStoppedByVerificationAreReported) {
     const std::string text = gbk_to_utf8(h.messages().messages()[0].text);
     EXPECT_TRUE(text.starts_with("采集完成！\r\n")) << text;
     EXPECT_NE(text.find("1 个商品被淘宝的安全验证中止"), std::string::npos) << text;
+
+    // The check on the item page itself: the item cannot be read, and its step says why.
+    sim::Fixture g = five_items();
+    fault.where = sim::FaultWhere::ItemPage;
+    g.items[1].faults.push_back(fault);
+    SimHarness page_check(std::move(g));
+    page_check.write_items("10001010\n10002010\n10003010\n");
+    page_check.run().click_start();
+    const std::string said = page_check.message_texts().at(0);
+    EXPECT_NE(said.find("有 1 个商品的商品页未能读取，没有采集：第 2 行。\r\n"
+                        "第 2 行失败在：商品页是淘宝的安全验证或登录页，未能通过。"),
+              std::string::npos)
+        << said;
 }
 
 TEST(CollectionRun, SettingsAreReadAfreshForEveryItem) {
@@ -295,7 +308,8 @@ TEST(CollectionRun, ItemsWhosePageCannotBeReadAreListed) {
         h.web().set_default_proxy("127.0.0.1:1");  // nothing listens there
         h.write_items("10001010\n\n10002010\n");
         h.run().click_start();
-        EXPECT_EQ(h.message_texts(), Strings{"采集完成！\r\n有 2 个商品的商品页未能读取，没有采集：第 1、3 行。"});
+        EXPECT_EQ(h.message_texts(), Strings{"采集完成！\r\n有 2 个商品的商品页未能读取，没有采集：第 1、3 行。\r\n"
+                                             "第 1 行失败在：商品页无法读取：没有应答（网络、代理或超时）。"});
         EXPECT_EQ(h.run().last_summary().failed_items, 2);
         EXPECT_EQ(h.text(controls::start_index()), "4");
     }
@@ -306,7 +320,8 @@ TEST(CollectionRun, ItemsWhosePageCannotBeReadAreListed) {
     h.run().click_start();
     EXPECT_EQ(h.output_count(), 1u);
     EXPECT_EQ(h.message_texts(),
-              Strings{"采集完成！\r\n有 12 个商品的商品页未能读取，没有采集：第 2、3、4、5、6、7、8、9、10、11 行等。"});
+              Strings{"采集完成！\r\n有 12 个商品的商品页未能读取，没有采集：第 2、3、4、5、6、7、8、9、10、11 行等。\r\n"
+                      "第 2 行失败在：商品页无法读取：服务器应答 HTTP 404。"});
 }
 
 // Within one run a second item of the same name gets its ID appended; a
@@ -361,7 +376,8 @@ TEST(CollectionRun, OverlongLinesAreSkippedAndCounted) {
     EXPECT_EQ(h.output_count(), 2u);
     EXPECT_EQ(h.requests("item.htm").size(), 2u);
     EXPECT_EQ(h.run().last_summary().failed_lines, std::vector<int>{2});
-    EXPECT_EQ(h.message_texts(), Strings{"采集完成！\r\n有 1 个商品的商品页未能读取，没有采集：第 2 行。"});
+    EXPECT_EQ(h.message_texts(), Strings{"采集完成！\r\n有 1 个商品的商品页未能读取，没有采集：第 2 行。\r\n"
+                                         "第 2 行失败在：这一行超过 64 KiB，不是商品地址。"});
     EXPECT_EQ(h.text(controls::start_index()), "4");
 }
 

@@ -26,6 +26,7 @@ struct FakeElement {
     std::string tag;
     std::map<std::string, std::string, std::less<>> properties;  // GBK
     int appears_after_ms = 0;  // counted from the address being sent
+    int gone_after_ms = -1;    // -1: stays
 };
 
 struct FakePage {
@@ -33,6 +34,13 @@ struct FakePage {
     int finishes_after_ms = 0;
     bool never_finishes = false;
     std::string fails_with;  // non-empty: the load fails with this reason
+    // Once finished: the page's process answers no query (a script that never ends).
+    bool unresponsive = false;
+    // Once finished: its process ends this long after the address was sent (-1: never), with that reason.
+    int process_ends_after_ms = -1;
+    std::string process_end_reason = "crashed";
+    std::string summary;  // its address, title and text as a summary reads them (GBK)
+    std::vector<std::string> notices;  // told once it finished, as the pane's notices (GBK)
 };
 
 // The capture's virtual clock: sleeping moves it on.
@@ -40,21 +48,29 @@ struct VirtualClock {
     long long now_ms = 0;
     long long slept_ms = 0;
     CaptureTiming timing() {
-        return CaptureTiming{.pause_ms = 500, .step_ms = 10, .sleep = [this](int ms) {
-                                 now_ms += ms;
-                                 slept_ms += ms;
-                             }};
+        return CaptureTiming{.pause_ms = 500,
+                             .poll_ms = 20,
+                             .settle_ms = 40,
+                             .step_ms = 10,
+                             .sleep =
+                                 [this](int ms) {
+                                     now_ms += ms;
+                                     slept_ms += ms;
+                                 },
+                             .now_ms = [this] { return now_ms; }};
     }
 };
 
 class FakeDocument : public BrowserDocument {
 public:
-    explicit FakeDocument(std::vector<FakeElement> elements) : elements_(std::move(elements)) {}
+    explicit FakeDocument(std::vector<FakeElement> elements, bool answering = true, std::string summary = {})
+        : elements_(std::move(elements)), answering_(answering), summary_(std::move(summary)) {}
 
     ElementList elements_by_tag(std::string_view tag, std::string_view property) override {
         ElementList list;
         list.id = static_cast<int>(lists_.size()) + 1;
         std::vector<const FakeElement*>& kept = lists_.emplace_back();
+        if (!answering_) return list;
         for (const FakeElement& e : elements_) {
             if (find_text(e.tag, tag, 1, true) != 1 || e.tag.size() != tag.size()) continue;
             kept.push_back(&e);
@@ -72,8 +88,26 @@ public:
         return value == kept[index]->properties.end() ? std::string() : value->second;
     }
 
+    // The markup up to its `max_children`-th "<li>" entry, closed as the list was.
+    std::string element_markup(int list, int index, int max_children, bool& cut) override {
+        const std::string markup = element_property(list, index, "outerHTML");
+        cut = false;
+        size_t at = 0;
+        for (int n = 0; n <= max_children; ++n) {
+            at = markup.find("<li>", at == 0 ? 0 : at + 1);
+            if (at == std::string::npos) return markup;
+        }
+        cut = true;
+        return markup.substr(0, at) + markup.substr(markup.rfind("</"));
+    }
+
+    std::string page_summary() override { return answering_ ? summary_ : std::string(); }
+    bool answering() const override { return answering_; }
+
 private:
     std::vector<FakeElement> elements_;
+    bool answering_ = true;
+    std::string summary_;
     std::vector<std::vector<const FakeElement*>> lists_;
 };
 
@@ -90,28 +124,49 @@ public:
         current_ = std::string(address);
         sent_at_ = clock_.now_ms;
         reported_ = false;
+        ended_ = false;
     }
 
     std::shared_ptr<BrowserDocument> shown_document() override {
         if (navigations.empty()) return nullptr;
         std::vector<FakeElement> shown;
         for (const FakeElement& e : page().elements)
-            if (clock_.now_ms - sent_at_ >= e.appears_after_ms) shown.push_back(e);
-        return std::make_shared<FakeDocument>(std::move(shown));
+            if (clock_.now_ms - sent_at_ >= e.appears_after_ms &&
+                (e.gone_after_ms < 0 || clock_.now_ms - sent_at_ < e.gone_after_ms))
+                shown.push_back(e);
+        const bool answering = !(reported_ && page().unresponsive) && !ended_;
+        return std::make_shared<FakeDocument>(std::move(shown), answering, page().summary);
     }
 
     void set_load_listener(std::function<void(const PageLoad&)> listener) override {
         listener_ = std::move(listener);
     }
+    void set_notice_listener(std::function<void(std::string_view)> listener) override {
+        notice_listener_ = std::move(listener);
+    }
+    void end_page_process() override {
+        ++ended_processes;
+        ended_ = true;
+    }
+    int ended_processes = 0;
 
     // Reports the current load once its time has come; the tests' pending-events hook calls it.
     void advance() {
-        if (navigations.empty() || reported_) return;
+        if (navigations.empty()) return;
         const FakePage& p = page();
+        if (reported_) {
+            if (!ended_ && p.process_ends_after_ms >= 0 && clock_.now_ms - sent_at_ >= p.process_ends_after_ms) {
+                ended_ = true;
+                if (listener_) listener_(PageLoad{.failed = true, .error = p.process_end_reason});
+            }
+            return;
+        }
         if (p.never_finishes && p.fails_with.empty()) return;
         if (clock_.now_ms - sent_at_ < p.finishes_after_ms) return;
         reported_ = true;
         if (listener_) listener_(PageLoad{.failed = !p.fails_with.empty(), .error = p.fails_with});
+        for (const std::string& notice : p.notices)
+            if (notice_listener_) notice_listener_(notice);
     }
 
     bool has_listener() const { return static_cast<bool>(listener_); }
@@ -125,9 +180,11 @@ private:
 
     VirtualClock& clock_;
     std::function<void(const PageLoad&)> listener_;
+    std::function<void(std::string_view)> notice_listener_;
     std::string current_;
     long long sent_at_ = 0;
     bool reported_ = false;
+    bool ended_ = false;
 };
 
 // One element of a tag with its properties (UTF-8 here, GBK in the element).

@@ -64,17 +64,52 @@ TEST(HarvestProgram, HarvestsTheKeywordOfTheSettingsFile) {
     EXPECT_EQ(slurp(out), "");
     for (const std::string& target : h.searches()) EXPECT_NE(target.find("&sort=sale-desc&"), std::string::npos);
 
-    // --proxy wins over the settings file's proxy.
+    // --proxy wins over the settings file's proxy. Nobody listens there: no
+    // page is read, status 3, the pages named, the earlier file kept whole.
     h.sim().clear_log();
-    EXPECT_EQ(run_program("quillmere-harvest", "--keyword --proxy 127.0.0.1:1 " + settings, out, err), 0);
+    EXPECT_EQ(run_program("quillmere-harvest", "--keyword --proxy 127.0.0.1:1 " + settings, out, err), 3);
     EXPECT_TRUE(h.searches().empty());
-    EXPECT_EQ(h.file().value_or("<none>"), "");
+    EXPECT_EQ(h.file().value_or("<none>"), id_lines(ids(9000001, 50)));
+    EXPECT_NE(slurp(err).find("有 2 页未能读取：第 1 页（无法连接代理服务器或网站）"), std::string::npos) << slurp(err);
+    EXPECT_EQ(slurp(err).find("商品ID文件："), std::string::npos) << slurp(err);
+
+    // A full disk: the file named with the reason, status 3.
+    if (std::filesystem::exists("/dev/full")) {
+        write_settings(h, "1", "/dev/full");
+        EXPECT_EQ(run_program("quillmere-harvest", "--keyword " + settings, out, err), 3);
+        EXPECT_NE(slurp(err).find("商品ID文件未能写入：/dev/full（"), std::string::npos) << slurp(err);
+    }
 
     // An output file that cannot be created: its message, status 2, no request.
+    h.sim().clear_log();
     write_settings(h, "2", KeywordHarness::gbk(h.dir() / "没有" / "ids.txt"));
     EXPECT_EQ(run_program("quillmere-harvest", "--keyword " + settings, out, err), 2);
     EXPECT_NE(slurp(err).find("无法创建保存文件：" + (h.dir() / "没有" / "ids.txt").string()), std::string::npos);
     EXPECT_TRUE(h.searches().empty());
+}
+
+// The rules file beside the settings file changes how the search is asked
+// for; a broken line of it is said on standard error and the rest counts.
+TEST(HarvestProgram, TheKeywordHarvestReadsTheRulesFile) {
+    sim::Fixture f;
+    f.searches.push_back(search("连衣裙", ids(9000001, 50), ""));
+    KeywordHarness h(std::move(f));
+    write_settings(h, "2", h.path());
+    std::ofstream(h.dir() / "市场规则.ini", std::ios::binary)
+        << utf8_to_gbk("[关键词搜索]\r\n地址=http://s.taobao.com/search?q={关键词}&sort={排序}&s={偏移}&v=2\r\n"
+                       "排序销量=sales-v2\r\n每页偏移=0\r\n");
+    const auto out = h.dir() / "stdout.txt";
+    const auto err = h.dir() / "stderr.txt";
+    ASSERT_EQ(run_program("quillmere-harvest", "--keyword --settings " + (h.dir() / "settings.ini").string(), out, err),
+              0)
+        << slurp(err);
+    EXPECT_EQ(h.searches(), (std::vector<std::string>{"http://s.taobao.com/search?q=%C1%AC%D2%C2%C8%B9&sort=sales-v2&s=0&v=2",
+                                                      "http://s.taobao.com/search?q=%C1%AC%D2%C2%C8%B9&sort=sales-v2&s=40&v=2"}));
+    EXPECT_EQ(h.file().value_or(""), id_lines(ids(9000001, 50)));
+    EXPECT_NE(slurp(err).find("市场规则文件 " + (h.dir() / "市场规则.ini").string() +
+                              " 第 4 行：[关键词搜索] 每页偏移：应为 1 到 10000 之间的整数；此项使用内置值。\n"),
+              std::string::npos)
+        << slurp(err);
 }
 
 // Ctrl-C is the second press of the collect button: the harvest ends early,
@@ -122,6 +157,27 @@ TEST(HarvestProgram, AnInterruptStopsTheHarvest) {
     EXPECT_EQ(h.file().value_or(""), id_lines(ids(9000001, 41)));
     EXPECT_EQ(h.searches().size(), 2u);
     EXPECT_NE(slurp(err).find("OK！总采集了 41 条宝贝！"), std::string::npos) << slurp(err);
+}
+
+// The marketplace's check ends the harvest with status 3 and points to
+// signing in, as the collection does.
+TEST(HarvestProgram, TheMarketplacesCheckEndsTheHarvestWithStatus3) {
+    sim::Fixture f;
+    f.searches.push_back(search("连衣裙", ids(9000001, 120)));
+    sim::Fault check;
+    check.kind = sim::FaultKind::AntiRobot;
+    check.match = "s.taobao.com/search";
+    check.after = 1;
+    f.path_faults.push_back(check);
+    KeywordHarness h(std::move(f));
+    write_settings(h, "3", h.path());
+    const auto out = h.dir() / "stdout.txt";
+    const auto err = h.dir() / "stderr.txt";
+    EXPECT_EQ(run_program("quillmere-harvest", "--keyword --settings " + (h.dir() / "settings.ini").string(), out, err),
+              3);
+    EXPECT_EQ(h.file().value_or(""), id_lines(ids(9000001, 40)));
+    EXPECT_NE(slurp(err).find("淘宝在第 1 页之后要求安全验证"), std::string::npos) << slurp(err);
+    EXPECT_NE(slurp(err).find("登录淘宝"), std::string::npos) << slurp(err);
 }
 
 TEST(HarvestProgram, UsageOnHelpAndOnBadArguments) {

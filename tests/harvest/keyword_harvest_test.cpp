@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+
 #include "keyword_harness.h"
 #include "window/verification_prompt.h"
 
@@ -311,8 +314,10 @@ TEST(KeywordHarvest, AVerificationAnswerEndsTheHarvestAndIsExplained) {
         int answered;  // searches answered before the check
         std::string line;
     } cases[] = {
-        {2, "淘宝在第 2 页之后要求安全验证，采集已提前结束。请加大请求间隔、更换代理或登录后再试。"},
-        {0, "淘宝在第 1 页就要求安全验证，采集已提前结束。请加大请求间隔、更换代理或登录后再试。"},
+        {2, "淘宝在第 2 页之后要求安全验证，采集已提前结束。请先在主界面点“登录淘宝”登录（并通过验证），或加大请求间隔、"
+            "更换代理后再试。"},
+        {0, "淘宝在第 1 页就要求安全验证，采集已提前结束。请先在主界面点“登录淘宝”登录（并通过验证），或加大请求间隔、"
+            "更换代理后再试。"},
     };
     for (const auto& c : cases) {
         sim::Fixture f;
@@ -327,10 +332,96 @@ TEST(KeywordHarvest, AVerificationAnswerEndsTheHarvestAndIsExplained) {
         h.click();
         EXPECT_EQ(h.searches().size(), static_cast<size_t>(c.answered + 1));
         EXPECT_EQ(h.file().value_or(""), id_lines(ids(5000001, 40 * c.answered)));
-        EXPECT_EQ(h.message_texts(), Strings{closing(40 * c.answered) + "\r\n" + c.line});
+        // What was read before the check is kept; nothing read leaves the file as it was.
+        const std::string end = c.answered > 0 ? kClosing
+                                               : "\r\n没有读到宝贝ID，原来的商品ID文件保持不变：" + gbk_to_utf8(h.path());
+        EXPECT_EQ(h.message_texts(), Strings{"采集没有全部完成：总共读到 " + std::to_string(40 * c.answered) + " 条宝贝。\r\n" +
+                                             c.line + end});
         EXPECT_EQ(h.harvest().last_summary().verification_page, c.answered + 1);
+        EXPECT_FALSE(h.harvest().last_summary().complete());
         EXPECT_EQ(h.text(kc::harvest_button()), "采集");
     }
+}
+
+// Pages that cannot be read are counted and named with the reason; the file
+// is written whole at the end with what was read, and a harvest that read
+// nothing leaves the earlier file as it was.
+TEST(KeywordHarvest, PagesThatCannotBeReadAreNamedAndNothingReadKeepsTheEarlierFile) {
+    {
+        // No proxy listens there: no page at all.
+        KeywordHarness h(hundred_results());
+        h.web().set_default_proxy("127.0.0.1:1");
+        ASSERT_TRUE(replace_file(to_fs_path(h.path()), "4000001\r\n").ok);
+        h.set(kc::page_count(), "2");
+        h.click();
+        EXPECT_EQ(h.file().value_or("<none>"), "4000001\r\n");
+        EXPECT_EQ(h.message_texts(),
+                  Strings{"采集没有全部完成：总共读到 0 条宝贝。\r\n有 2 页未能读取：第 1 页（无法连接代理服务器或网站）；第 2 "
+                          "页（无法连接代理服务器或网站）。\r\n没有读到宝贝ID，原来的商品ID文件保持不变：" +
+                          gbk_to_utf8(h.path())});
+        EXPECT_EQ(h.messages().messages().at(0).icon, MessageIcon::warning);
+        EXPECT_FALSE(h.harvest().last_summary().complete());
+    }
+    {
+        // A page far larger than any result page.
+        sim::Fixture f = hundred_results();
+        sim::Fault huge;
+        huge.kind = sim::FaultKind::Huge;
+        huge.match = "&s=40";
+        huge.size = size_t(70) << 20;
+        f.path_faults.push_back(huge);
+        KeywordHarness h(std::move(f));
+        h.set(kc::page_count(), "3");
+        h.click();
+        std::vector<std::string> expected = ids(5000001, 40);
+        for (const std::string& id : ids(5000081, 20)) expected.push_back(id);
+        EXPECT_EQ(h.file().value_or(""), id_lines(expected));
+        EXPECT_EQ(h.message_texts(), Strings{"采集没有全部完成：总共读到 60 条宝贝。\r\n有 1 页未能读取：第 2 页（网页超过 64 "
+                                             "MB，没有读取）。" + kClosing});
+    }
+}
+
+// A stop while a page stalls gives it up within half a second instead of
+// the request's whole time limit, and it is no lost page.
+TEST(KeywordHarvest, AStopWhileAPageStallsGivesItUpAtOnce) {
+    sim::Fixture f = hundred_results();
+    sim::Fault hang;
+    hang.kind = sim::FaultKind::Hang;
+    hang.match = "&s=40";
+    f.path_faults.push_back(hang);
+    // With a request interval no page is asked for ahead: the stop comes while page 2 is awaited.
+    KeywordHarness h(std::move(f), 1);
+    h.set(kc::page_count(), "3");
+    std::optional<std::chrono::steady_clock::time_point> stopped_at;
+    set_pending_events_hook([&] {
+        if (!stopped_at && h.searches().size() == 2) {
+            stopped_at = std::chrono::steady_clock::now();
+            h.click();
+        }
+        return false;
+    });
+    h.click();
+    ASSERT_TRUE(stopped_at);
+    // Well under the request's 30 s; a stop that restarted the wait would take them all.
+    EXPECT_LT(std::chrono::steady_clock::now() - *stopped_at, std::chrono::seconds(5));
+    EXPECT_EQ(h.file().value_or(""), id_lines(ids(5000001, 40)));
+    EXPECT_EQ(h.message_texts(), Strings{closing(40)});
+    EXPECT_TRUE(h.harvest().last_summary().lost.empty());
+}
+
+// A full disk: the file is named with the system's reason, and the harvest
+// does not say OK.
+TEST(KeywordHarvest, AnIdFileThatCannotBeWrittenIsNamedWithTheReason) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    KeywordHarness h(hundred_results());
+    h.window().set_text(kc::output_path(), "/dev/full");
+    h.set(kc::page_count(), "1");
+    h.click();
+    const Strings texts = h.message_texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with("采集没有全部完成：总共读到 40 条宝贝。\r\n商品ID文件未能写入：/dev/full（")) << texts[0];
+    EXPECT_FALSE(h.harvest().last_summary().file_error.empty());
+    EXPECT_FALSE(h.harvest().last_summary().complete());
 }
 
 // The request interval is waited before every page; a stop pressed during

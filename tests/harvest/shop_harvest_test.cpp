@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "files/file_system.h"
@@ -33,10 +34,10 @@ std::string page_address(int page) {
     return "http://shop1.taobao.com/search.htm?pageNum=" + (page == 0 ? std::string("*") : std::to_string(page));
 }
 
-// The IDs of one listing page: "<page>01", "<page>02", ...
+// The IDs of one listing page: "1<page>01", "1<page>02", ... (item IDs have five digits or more)
 Strings page_ids(int page, int per_page) {
     Strings ids;
-    for (int i = 1; i <= per_page; ++i) ids.push_back(std::to_string(page * 100 + i));
+    for (int i = 1; i <= per_page; ++i) ids.push_back(std::to_string(100000 + page * 100 + i));
     return ids;
 }
 
@@ -207,25 +208,125 @@ TEST_F(ShopHarvestTest, NoPageIndicatorLeavesTheFileAlone) {
     EXPECT_EQ(harvest.last_end(), HarvestEnd::no_pages);
 }
 
-TEST_F(ShopHarvestTest, ListingPageThatCannotBeCapturedYieldsNothingAndTheHarvestGoesOn) {
-    add_shop(3, 2);
-    pane.pages[page_address(2)].elements.pop_back();
+// Pages that cannot be read give no IDs and no box on the way; the closing
+// message names each with its reason, and the file holds the rest.
+TEST_F(ShopHarvestTest, LostPagesAreNamedWithTheirReasonsAtTheEnd) {
+    add_shop(4, 2);
+    ASSERT_TRUE(replace_file(to_fs_path(output_path()), "kept\r\n").ok);
+    pane.pages[page_address(2)].fails_with = "net::ERR_PROXY_CONNECTION_FAILED";
+    pane.pages[page_address(3)].elements.pop_back();
     harvest.click_start();
-    EXPECT_EQ(output(), ids_text({1, 3}, 2));
-    EXPECT_EQ(message_texts(), (Strings{"查询超时！", closing_message(4)}));
+    EXPECT_EQ(output(), ids_text({1, 4}, 2));
+    EXPECT_EQ(message_texts(),
+              Strings{"采集没有全部完成：总共读到 4 条宝贝。\r\n有 2 页未能读取：第 2 页（网页无法打开（net::ERR_PROXY_"
+                      "CONNECTION_FAILED））；第 3 页（网页中没有找到要读取的内容）。\r\n\r\n您可以在【主界面-第一步-商品ID文件】"
+                      "选择当前采集数据保存到的文件！"});
+    EXPECT_EQ(messages.messages()[0].icon, MessageIcon::warning);
+    EXPECT_EQ(harvest.last_report().lost.size(), 2u);
+    EXPECT_FALSE(harvest.last_report().complete());
+    // Each lost page shows in the progress as it happens.
+    EXPECT_NE(std::find(window.titles.begin(), window.titles.end(),
+                        "第 2 页未能读取：网页无法打开（net::ERR_PROXY_CONNECTION_FAILED）"),
+              window.titles.end());
+    // A page that fails to load costs one poll, not the whole wait.
+    EXPECT_LE(clock.slept_ms, 1000 + 2 * 1000 + 500 + 500 + 101 * 500);
 }
 
-TEST_F(ShopHarvestTest, ListingPageThatFailsToLoadIsReportedAtOnceAndTheHarvestGoesOn) {
-    add_shop(3, 2);
-    pane.pages[page_address(2)].fails_with = "net::ERR_PROXY_CONNECTION_FAILED";
+TEST_F(ShopHarvestTest, AHarvestThatReadNothingLeavesTheEarlierFileAsItWas) {
+    add_shop(2, 2);
+    ASSERT_TRUE(replace_file(to_fs_path(output_path()), "kept\r\n").ok);
+    for (int page = 1; page <= 2; ++page) pane.pages[page_address(page)].fails_with = "net::ERR_CONNECTION_RESET";
     harvest.click_start();
-    EXPECT_EQ(output(), ids_text({1, 3}, 2));
+    EXPECT_EQ(output(), "kept\r\n");
     const Strings texts = message_texts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_NE(texts[0].find("net::ERR_PROXY_CONNECTION_FAILED"), std::string::npos);
-    EXPECT_EQ(texts[1], closing_message(4));
-    // Three pages of one poll and one search each; the failed page cost one poll.
-    EXPECT_EQ(clock.slept_ms, 3 * 1000 + 500);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with("采集没有全部完成：总共读到 0 条宝贝。\r\n有 2 页未能读取：")) << texts[0];
+    EXPECT_NE(texts[0].find("没有读到宝贝ID，原来的商品ID文件保持不变：" + gbk_to_utf8(output_path())), std::string::npos);
+    EXPECT_FALSE(harvest.last_report().file_written);
+}
+
+// The marketplace's shop listings end at page 100: a page indicator that
+// claims more is not followed into an endless harvest.
+TEST_F(ShopHarvestTest, APageCountBeyondWhatTheMarketplaceServesIsCut) {
+    add_shop(101, 1);
+    for (int page = 0; page <= 101; ++page)
+        pane.pages[page_address(page)].elements[1].properties["innerText"] = "1/999999";
+    harvest.click_start();
+    EXPECT_EQ(pane.navigations.size(), 1u + 100u);
+    EXPECT_EQ(pane.navigations.back(), page_address(100));
+    const Strings texts = message_texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with("OK！总采集了 100 条宝贝！\r\n店铺的页码显示有 999999 页，但淘宝的店铺列表最多只有 100 "
+                                     "页，只采集了前 100 页。\r\n\r\n"))
+        << texts[0];
+    EXPECT_TRUE(harvest.last_report().complete());
+}
+
+// The check ends the harvest at that page; the message points to signing in.
+TEST_F(ShopHarvestTest, TheMarketplacesCheckEndsTheHarvestAtThatPage) {
+    add_shop(3, 2);
+    FakePage& check = pane.pages[page_address(2)];
+    check.elements.pop_back();
+    check.summary = "http://shop1.taobao.com/search.htm?pageNum=2\n淘宝网\n"_gbk + "亲，小二正忙，滑动一下马上回来"_gbk;
+    harvest.click_start();
+    EXPECT_EQ(output(), ids_text({1}, 2));
+    EXPECT_EQ(pane.navigations.back(), page_address(2));
+    EXPECT_EQ(message_texts(),
+              Strings{"采集没有全部完成：总共读到 2 条宝贝。\r\n淘宝在第 2 页要求安全验证，采集在这一页结束。请先在主界面点"
+                      "“登录淘宝”登录（并通过验证），再重新采集。\r\n\r\n您可以在【主界面-第一步-商品ID文件】选择当前采集数据"
+                      "保存到的文件！"});
+    EXPECT_EQ(harvest.last_report().check_page, 2);
+
+    // Met while the page count is read: nothing is harvested, the file stays.
+    messages.clear();
+    ASSERT_TRUE(replace_file(to_fs_path(output_path()), "kept\r\n").ok);
+    FakePage& first = pane.pages[page_address(0)];
+    first.elements.erase(first.elements.begin() + 1);
+    first.summary = check.summary;
+    harvest.click_start();
+    EXPECT_EQ(harvest.last_end(), HarvestEnd::check);
+    EXPECT_EQ(output(), "kept\r\n");
+    EXPECT_EQ(message_texts(), Strings{"淘宝在读取页数时要求安全验证，采集没有开始。请先在主界面点“登录淘宝”登录（并通过验证），再重新采集。"});
+}
+
+// No listing page holds more than 10,000 items: a longer list is read up to
+// that bound and the message says so.
+TEST_F(ShopHarvestTest, AListLongerThanAListingPageCanBeIsReadUpToTheBound) {
+    add_shop(1, 1);
+    Strings many;
+    for (int i = 0; i < kMaxListEntries + 5; ++i) many.push_back(std::to_string(1000000 + i));
+    for (int page : {0, 1}) pane.pages[page_address(page)].elements[2].properties["outerHTML"] = list_markup(many);
+    harvest.click_start();
+    EXPECT_EQ(harvest.last_count(), kMaxListEntries);
+    EXPECT_EQ(output()->size(), static_cast<size_t>(kMaxListEntries) * 9);
+    EXPECT_EQ(harvest.last_report().cut_pages, std::vector<int>{1});
+    const Strings texts = message_texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("第 1 页的宝贝列表超过 10000 个，只读取了前 10000 个。"), std::string::npos) << texts[0];
+}
+
+// A file that cannot be written at the end (a full disk) is named with the
+// system's reason; the harvest does not say OK.
+TEST_F(ShopHarvestTest, AnIdFileThatCannotBeWrittenIsNamedWithTheReason) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    add_shop(2, 2);
+    window.set_text(shop_controls::output_path(), "/dev/full");
+    harvest.click_start();
+    const Strings texts = message_texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with("采集没有全部完成：总共读到 4 条宝贝。\r\n商品ID文件未能写入：/dev/full（")) << texts[0];
+    EXPECT_NE(texts[0].find("），原来的文件保持不变。"), std::string::npos) << texts[0];
+    EXPECT_FALSE(harvest.last_report().file_error.empty());
+    EXPECT_FALSE(harvest.last_report().complete());
+}
+
+// What the pane answered on its own (a page's dialogs) shows where the progress does.
+TEST_F(ShopHarvestTest, ThePanesNoticesShowAsProgress) {
+    add_shop(1, 2);
+    pane.pages[page_address(1)].notices = {"网页弹出的提示框已自动关闭：欢迎光临"_gbk};
+    harvest.click_start();
+    EXPECT_EQ(window.titles, (Strings{"网页弹出的提示框已自动关闭：欢迎光临", "已采集 2", "按店铺采集宝贝"}));
+    EXPECT_EQ(message_texts(), Strings{closing_message(2)});
 }
 
 TEST_F(ShopHarvestTest, StopWhileAPageLoadsTakesEffectOnceThatPageIsWritten) {
@@ -244,6 +345,25 @@ TEST_F(ShopHarvestTest, StopWhileAPageLoadsTakesEffectOnceThatPageIsWritten) {
     EXPECT_EQ(caption(), "开始采集");
     EXPECT_EQ(window.titles.back(), "按店铺采集宝贝");
     EXPECT_EQ(harvest.last_end(), HarvestEnd::harvested);
+}
+
+// A stop gives a stalled page half a second, not the whole wait.
+TEST_F(ShopHarvestTest, StopWhileAPageStallsGivesItUpWithinHalfASecond) {
+    add_shop(3, 2);
+    pane.pages[page_address(2)].never_finishes = true;
+    long long stopped_at = -1;
+    on_events = [&] {
+        if (stopped_at < 0 && pane.navigations.back() == page_address(2)) {
+            stopped_at = clock.now_ms;
+            harvest.click_start();
+        }
+    };
+    harvest.click_start();
+    EXPECT_LE(clock.now_ms - stopped_at, 510);
+    EXPECT_EQ(output(), ids_text({1}, 2));
+    EXPECT_EQ(message_texts(), Strings{closing_message(2)});
+    EXPECT_TRUE(harvest.last_report().lost.empty());
+    EXPECT_EQ(pane.navigations.size(), 3u);
 }
 
 TEST_F(ShopHarvestTest, OutputFileThatCannotBeCreatedIsNamedAndNoPageIsLoaded) {
@@ -337,6 +457,27 @@ TEST_F(ShopHarvestTest, StopForAClosingWindowEndsEachKindOfWork) {
     EXPECT_FALSE(harvest.busy());
 }
 
+// The pace is the user's: "请求间隔" comes before every listing page (not
+// before the page-count step), and a stop during it loads no further page.
+TEST_F(ShopHarvestTest, TheRequestIntervalComesBeforeEveryListingPage) {
+    add_shop(3, 2);
+    std::vector<std::pair<int, size_t>> pauses;  // length, pages sent before it
+    ShopHarvest paced({window, messages, capture, 250, [&](int ms) { pauses.push_back({ms, pane.navigations.size()}); }});
+    paced.click_start();
+    EXPECT_EQ(pauses, (std::vector<std::pair<int, size_t>>{{250, 1}, {250, 2}, {250, 3}}));
+    EXPECT_EQ(output(), ids_text({1, 2, 3}, 2));
+
+    pauses.clear();
+    pane.navigations.clear();
+    ShopHarvest stopped({window, messages, capture, 250, [&](int ms) {
+                             pauses.push_back({ms, pane.navigations.size()});
+                             if (pauses.size() == 2) window.set_text(shop_controls::start_button(), "正在停止.."_gbk);
+                         }});
+    stopped.click_start();
+    EXPECT_EQ(pane.navigations.size(), 2u);  // the page count and page 1
+    EXPECT_EQ(output(), ids_text({1}, 2));
+}
+
 TEST_F(ShopHarvestTest, AddressHelpShowsTwoExampleShops) {
     harvest.click_address_help();
     EXPECT_EQ(message_texts(),
@@ -349,28 +490,56 @@ TEST(ExtractShopItemIds, TakesTheIdOfEachEntryUpToTheFirstWithout) {
         const char* markup;
         const char* ids;
         int count;
+        int skipped;
     } cases[] = {
-        {"<ul><li><a href=\"http://item.taobao.com/item.htm?id=101&ns=1\">a</a></li>"
-         "<li><a href=\"http://item.taobao.com/item.htm?spm=a1z10&id=102\">b</a></li></ul>",
-         "101\r\n102\r\n", 2},
+        {"<ul><li><a href=\"http://item.taobao.com/item.htm?id=10101&ns=1\">a</a></li>"
+         "<li><a href=\"http://item.taobao.com/item.htm?spm=a1z10&id=10102\">b</a></li></ul>",
+         "10101\r\n10102\r\n", 2, 0},
         // Markup as a browser writes it back.
-        {"<ul><li><a href=\"http://item.taobao.com/item.htm?id=201&amp;ns=1\">a</a></li></ul>", "201\r\n", 1},
+        {"<ul><li><a href=\"http://item.taobao.com/item.htm?id=20001&amp;ns=1\">a</a></li></ul>", "20001\r\n", 1, 0},
         // The third entry has no link: the rest of the page is not read.
-        {"<li><a href=\"?id=1&x\">a</a></li><li><a href=\"?id=2\">b</a></li><li>none</li>"
-         "<li><a href=\"?id=4\">d</a></li>",
-         "1\r\n2\r\n", 2},
+        {"<li><a href=\"?id=11111&x\">a</a></li><li><a href=\"?id=22222\">b</a></li><li>none</li>"
+         "<li><a href=\"?id=44444\">d</a></li>",
+         "11111\r\n22222\r\n", 2, 0},
         // Tags in capitals count; a tag with attributes does not.
-        {"<LI><A HREF=\"?id=7\">a</A></LI><li class=\"x\"><a href=\"?id=8\">b</a></li>", "7\r\n", 1},
+        {"<LI><A HREF=\"?id=77777\">a</A></LI><li class=\"x\"><a href=\"?id=88888\">b</a></li>", "77777\r\n", 1, 0},
         // "id=" is taken where it first stands.
-        {"<li><a href=\"?spid=5&id=9\">a</a></li>", "5\r\n", 1},
-        {"<li><a href=\"http://item.taobao.com/\">a</a></li>", "", 0},
-        {"", "", 0},
+        {"<li><a href=\"?spid=55555&id=99999\">a</a></li>", "55555\r\n", 1, 0},
+        {"<li><a href=\"http://item.taobao.com/\">a</a></li>", "", 0, 0},
+        {"", "", 0, 0},
+        // What follows "id=" but is no item ID is skipped, and the page goes on:
+        // letters, a NUL byte, a line break inside, fewer than five digits.
+        {"<li><a href=\"?id=abc\">a</a></li><li><a href=\"?id=12345\">b</a></li>", "12345\r\n", 1, 1},
+        {"<li><a href=\"?id=123\n45678\">a</a></li><li><a href=\"?id=1234\">b</a></li>"
+         "<li><a href=\"?id=56789\">c</a></li>",
+         "56789\r\n", 1, 2},
     };
     for (const auto& c : cases) {
         int count = 10;
-        EXPECT_EQ(extract_shop_item_ids(c.markup, count), c.ids) << c.markup;
+        int skipped = 0;
+        EXPECT_EQ(extract_shop_item_ids(c.markup, count, &skipped), c.ids) << c.markup;
         EXPECT_EQ(count, 10 + c.count) << c.markup;
+        EXPECT_EQ(skipped, c.skipped) << c.markup;
     }
+    // A NUL byte inside what follows "id=".
+    std::string with_nul = "<li><a href=\"?id=12#345\">a</a></li>";
+    with_nul[with_nul.find('#')] = '\0';
+    int count = 0;
+    EXPECT_EQ(extract_shop_item_ids(with_nul, count), "");
+    EXPECT_EQ(count, 0);
+
+    // Listings whose markup changed are read by the markers the rules give.
+    ShopRules rules = MarketRules().shop;
+    rules.entry_left = "<li class=\"item\">";
+    rules.link_left = "data-href='";
+    rules.link_right = "'";
+    rules.id_left = "itemId=";
+    count = 0;
+    EXPECT_EQ(extract_shop_item_ids("<li class=\"item\"><a data-href='?itemId=31000&x=1'>a</a></li>"
+                                    "<li class=\"item\"><a data-href='?id=5&itemId=32000'>b</a></li>",
+                                    count, nullptr, rules),
+              "31000\r\n32000\r\n");
+    EXPECT_EQ(count, 2);
 }
 
 }  // namespace

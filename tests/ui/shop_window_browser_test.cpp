@@ -4,11 +4,14 @@
 // engine serves every case of this program.
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <signal.h>
 
 #include <memory>
 
@@ -62,6 +65,37 @@ qm::sim::Fixture marketplace() {
     // Known to the marketplace, but under neither domain.
     fixture.shops.push_back(shop("myshop.example.com", 2, 20));
 
+    // Hostile listings.
+    qm::sim::Shop dialogs = shop("dialogs.taobao.com", 4, 2);
+    dialogs.dialogs = true;
+    fixture.shops.push_back(dialogs);
+    qm::sim::Shop loop = shop("loop.taobao.com", 6, 2);
+    loop.script_loop = true;
+    loop.hostile_page = 2;
+    fixture.shops.push_back(loop);
+    qm::sim::Shop storm = shop("storm.taobao.com", 2, 2);
+    storm.popups = 300;
+    fixture.shops.push_back(storm);
+    qm::sim::Shop big = shop("big.taobao.com", qm::kMaxListEntries + 7, qm::kMaxListEntries + 7);
+    fixture.shops.push_back(big);
+    qm::sim::Shop redirect = shop("redirect.taobao.com", 4, 2);
+    redirect.broken_redirect = true;
+    redirect.hostile_page = 2;
+    fixture.shops.push_back(redirect);
+    fixture.shops.push_back(shop("check.taobao.com", 4, 2));
+    // Its second page never comes: Ctrl-C while it is awaited.
+    fixture.shops.push_back(shop("stall.taobao.com", 4, 2));
+    qm::sim::Fault stall;
+    stall.kind = qm::sim::FaultKind::Hang;
+    stall.match = "stall.taobao.com/search.htm?pageNum=2";
+    fixture.path_faults.push_back(stall);
+    // Its list comes too late for any capture: the page's process is ended while it is awaited.
+    fixture.shops.push_back(shop("ended.taobao.com", 2, 2, 600000));
+    qm::sim::Fault check;
+    check.kind = qm::sim::FaultKind::AntiRobot;
+    check.match = "check.taobao.com/search.htm?pageNum=2";
+    fixture.path_faults.push_back(check);
+
     // Slow pages, to press buttons while they load (well before the quick
     // timing sends them again).
     for (const char* slow : {"stop.taobao.com/search.htm?pageNum=2", "count.taobao.com/search.htm?pageNum=*"}) {
@@ -85,8 +119,9 @@ std::string closing_message(int count) {
            "您可以在【主界面-第一步-商品ID文件】选择当前采集数据保存到的文件！"_gbk;
 }
 
-// Short pauses: the real pane keeps its waiting rules, only faster.
-qm::CaptureTiming quick() { return {.pause_ms = 20, .step_ms = 5}; }
+// A shorter unit: the real pane keeps its waiting rules, with limits of
+// about 10 s instead of 50 (a 10,000-entry page on a busy machine needs some).
+qm::CaptureTiming quick() { return {.pause_ms = 100, .poll_ms = 10, .settle_ms = 30, .step_ms = 5}; }
 
 }  // namespace
 
@@ -115,6 +150,36 @@ private:
         int n = 0;
         for (const auto& request : sim->log()) n += request.target.find(piece) != std::string::npos;
         return n;
+    }
+
+    // Ends the engine's page processes of this test program, as the system
+    // would when memory runs out; how many. They are the engine's processes
+    // forked by its zygotes (the zygotes are the program's own children), and
+    // carry the zygote's command line.
+    static int kill_page_processes() {
+        int killed = 0;
+        const QString self = QString::number(QCoreApplication::applicationPid());
+        for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+            QFile cmdline(u"/proc/"_s + pid + u"/cmdline"_s);
+            if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("QtWebEngineProcess")) continue;
+            QString parent = pid;
+            bool ours = false;
+            for (int depth = 0; depth < 6 && !ours && parent != u"1"_s && parent != u"0"_s; ++depth) {
+                QFile status(u"/proc/"_s + parent + u"/status"_s);
+                if (!status.open(QIODevice::ReadOnly)) break;
+                const QString text = QString::fromUtf8(status.readAll());
+                const qsizetype at = text.indexOf(u"PPid:"_s);
+                if (at < 0) break;
+                parent = text.mid(at + 5, text.indexOf(u'\n', at) - at - 5).trimmed();
+                // A zygote is the program's child; a page process is a zygote's.
+                if (parent == self) {
+                    ours = depth >= 1;
+                    break;
+                }
+            }
+            if (ours && ::kill(pid.toInt(), SIGKILL) == 0) ++killed;
+        }
+        return killed;
     }
 
     void open_window() {
@@ -214,7 +279,7 @@ private slots:
         QCOMPARE(button("按钮开始")->text(), u"开始采集"_s);
         for (const char* page : {"pageNum=*", "pageNum=1", "pageNum=2", "pageNum=3"})
             QCOMPARE(requests_for(std::string("late.taobao.com/search.htm?") + page), 1);
-        QVERIFY(window->pane().refused_windows() >= 2 * 4);
+        // The scripts' pop-ups are refused before the view is asked for a window.
         QCOMPARE(requests_for("popup.htm"), 0);
         QCOMPARE(QApplication::topLevelWidgets().size(), windows_before);
     }
@@ -285,6 +350,103 @@ private slots:
         // short before it reaches the server on a busy machine; the exact
         // sends are counted in the capture's own tests.)
         QVERIFY(requests_for("never.taobao.com/search.htm?pageNum=1") >= 1);
+    }
+
+    // A page's alert, confirm and prompt are answered at once and noted where
+    // the progress shows; the harvest goes on.
+    void dialogs_of_a_page_are_answered_and_noted() {
+        set_text("编辑框店铺地址", "http://dialogs.taobao.com/");
+        QStringList titles;
+        connect(window.get(), &QWidget::windowTitleChanged, this, [&](const QString& title) { titles << title; });
+        QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 4));
+        QCOMPARE(message_texts(), QStringList{QString::fromStdString(qm::gbk_to_utf8(closing_message(4)))});
+        for (const QString& notice : {u"网页弹出的提示框已自动关闭：店铺公告：欢迎光临"_s,
+                                      u"网页弹出的确认框已自动取消：是否关注本店？"_s,
+                                      u"网页弹出的输入框已自动取消：请输入优惠码"_s})
+            QVERIFY2(titles.contains(notice), qPrintable(titles.join(u'|')));
+    }
+
+    // A page whose script never ends after it finished: its searches go
+    // unanswered, the page is given up with the reason, and the next page
+    // loads in a fresh process.
+    void a_page_whose_script_never_ends_is_given_up() {
+        set_text("编辑框店铺地址", "http://loop.taobao.com/");
+        QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
+        QVERIFY2(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>") == ids(1, 2) + ids(5, 6),
+                 qPrintable(message_texts().join(u'|')));
+        QCOMPARE(messages.messages().size(), 1u);
+        const QString text = message_texts().at(0);
+        QVERIFY2(text.contains(u"有 1 页未能读取：第 2 页（网页没有响应（网页的脚本一直在运行））"_s), qPrintable(text));
+        QCOMPARE(window->harvest().last_report().lost.size(), 1u);
+    }
+
+    // Pop-ups are refused before the engine makes anything for them: the
+    // view is not even asked for a window, and nothing is requested.
+    void a_pop_up_storm_creates_nothing() {
+        set_text("编辑框店铺地址", "http://storm.taobao.com/");
+        QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 2));
+        QCOMPARE(window->pane().refused_windows(), 0);
+        QCOMPARE(requests_for("popup.htm"), 0);
+    }
+
+    void a_list_longer_than_a_listing_page_is_read_up_to_the_bound() {
+        set_text("编辑框店铺地址", "http://big.taobao.com/");
+        QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
+        QVERIFY2(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>") == ids(1, qm::kMaxListEntries),
+                 qPrintable(message_texts().join(u'|')));
+        QCOMPARE(messages.messages().size(), 1u);
+        QVERIFY2(message_texts().at(0).contains(u"第 1 页的宝贝列表超过 10000 个，只读取了前 10000 个。"_s),
+                 qPrintable(message_texts().at(0)));
+    }
+
+    // A redirect that fails on another host is this page's failure, told at
+    // once with the engine's reason instead of a bare time-out.
+    void a_failing_redirect_is_a_failed_page_with_its_reason() {
+        set_text("编辑框店铺地址", "http://redirect.taobao.com/");
+        QElapsedTimer timer;
+        timer.start();
+        QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
+        QVERIFY(timer.elapsed() < 20000);
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 2) + ids(5, 4));
+        const QString text = message_texts().at(0);
+        QVERIFY2(text.contains(u"第 2 页（网页无法打开（"_s) && text.contains(u"redirect"_s, Qt::CaseInsensitive),
+                 qPrintable(text));
+    }
+
+    // The engine's page process ended from outside (as the system's
+    // out-of-memory killer would): the page is a failed one, named with the
+    // reason, at once.
+    void a_page_whose_process_ends_is_a_failed_page() {
+        set_text("编辑框店铺地址", "http://ended.taobao.com/");
+        int killed = 0;
+        QTimer poll;
+        QElapsedTimer since_request;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (killed > 0 || requests_for("ended.taobao.com/search.htm?pageNum=1") == 0) return;
+            if (!since_request.isValid()) since_request.start();
+            if (since_request.elapsed() < 300) return;
+            killed = kill_page_processes();
+        });
+        poll.start(20);
+        QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
+        poll.stop();
+        QVERIFY(killed > 0);
+        QCOMPARE(messages.messages().size(), 1u);
+        const QString text = message_texts().at(0);
+        QVERIFY2(text.contains(u"第 1 页（网页无法打开（网页进程被结束了，可能是内存不足））"_s), qPrintable(text));
+    }
+
+    void the_marketplaces_check_ends_the_harvest_at_that_page() {
+        set_text("编辑框店铺地址", "http://check.taobao.com/");
+        QTest::mouseClick(button("按钮开始"), Qt::LeftButton);
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 2));
+        QCOMPARE(window->harvest().last_report().check_page, 2);
+        QVERIFY2(message_texts().at(0).contains(u"淘宝在第 2 页要求安全验证"_s) &&
+                     message_texts().at(0).contains(u"登录淘宝"_s),
+                 qPrintable(message_texts().at(0)));
+        QCOMPARE(requests_for("check.taobao.com/search.htm?pageNum=3"), 0);
     }
 
     void settings_are_saved_on_closing_and_restored() {
@@ -369,6 +531,73 @@ private slots:
         // A proxy nobody listens on: the load error, at once, and nothing harvested.
         QCOMPARE(run({u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, u"127.0.0.1:1"_s}, &errors), 1);
         QVERIFY2(errors.contains(u"查询超时！"_s) && errors.contains(u"ERR_PROXY_CONNECTION_FAILED"_s), qPrintable(errors));
+
+        // A page lost on the way: the rest is written, the page named, status 3.
+        {
+            qm::SettingsFile file;
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
+            file.write_text("店铺"_gbk, "http://redirect.taobao.com/");
+        }
+        QCOMPARE(run({u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy}, &errors), 3);
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 2) + ids(5, 4));
+        QVERIFY2(errors.contains(u"第 2 页未能读取："_s) && errors.contains(u"有 1 页未能读取：第 2 页"_s),
+                 qPrintable(errors));
+
+        // The marketplace's check: status 3, the message and the hint to sign in.
+        {
+            qm::SettingsFile file;
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
+            file.write_text("店铺"_gbk, "http://check.taobao.com/");
+        }
+        QCOMPARE(run({u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy}, &errors), 3);
+        QVERIFY2(errors.contains(u"淘宝在第 2 页要求安全验证"_s) && errors.contains(u"登录淘宝"_s), qPrintable(errors));
+
+        // A listing page whose dialogs nobody could answer: the harvest ends as usual.
+        {
+            qm::SettingsFile file;
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
+            file.write_text("店铺"_gbk, "http://dialogs.taobao.com/");
+        }
+        QCOMPARE(run({u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy}, &errors), 0);
+        QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 4));
+        QVERIFY2(errors.contains(u"网页弹出的提示框已自动关闭：店铺公告：欢迎光临"_s), qPrintable(errors));
+
+        // Ctrl-C while a listing page stalls: that page is given up within
+        // half a second, the pages read are written, status 0.
+        {
+            qm::SettingsFile file;
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
+            file.write_text("店铺"_gbk, "http://stall.taobao.com/");
+        }
+        {
+            QProcess process;
+            process.start(QString::fromUtf8(QM_HARVEST_PROGRAM), {u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy});
+            QTRY_VERIFY_WITH_TIMEOUT(requests_for("stall.taobao.com/search.htm?pageNum=2") > 0, 30000);
+            QElapsedTimer since_interrupt;
+            since_interrupt.start();
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+            QVERIFY(process.waitForFinished(20000));
+            // Well under the page's own limit of 50 s; the engine's shutdown takes the rest.
+            QVERIFY2(since_interrupt.elapsed() < 10000, qPrintable(QString::number(since_interrupt.elapsed())));
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 0);
+            QCOMPARE(qm::read_bytes(qm::to_fs_path(output_path())).value_or("<none>"), ids(1, 2));
+        }
+
+        // A full disk: named, status 3.
+        if (QFile::exists(u"/dev/full"_s)) {
+            qm::SettingsFile file;
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
+            file.write_text("店铺"_gbk, "http://one.tmall.com/");
+            file.write_text("保存"_gbk, "/dev/full");
+        }
+        if (QFile::exists(u"/dev/full"_s)) {
+            QCOMPARE(run({u"--shop"_s, u"--settings"_s, ini, u"--proxy"_s, proxy}, &errors), 3);
+            QVERIFY2(errors.contains(u"商品ID文件未能写入：/dev/full（"_s), qPrintable(errors));
+            qm::SettingsFile file;
+            file.open(std::filesystem::path(ini.toStdString()), "店铺采"_gbk);
+            file.write_text("保存"_gbk, output_path());
+        }
 
         {
             qm::SettingsFile file;

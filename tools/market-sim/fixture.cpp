@@ -197,6 +197,7 @@ bool apply(Fixture& fx, Section section, const std::string& key, const std::stri
     case Section::Top:
         if (key == "page_size" && to_int(value, n) && n > 0) { fx.page_size = static_cast<int>(n); return true; }
         if (key == "signed_in_only") { fx.signed_in_only = value == "1" || value == "true"; return true; }
+        if (key == "renamed_markers") { fx.renamed_markers = value == "1" || value == "true"; return true; }
         return false;
     case Section::Item: {
         Item& item = fx.items.back();
@@ -261,7 +262,14 @@ bool apply(Fixture& fx, Section section, const std::string& key, const std::stri
             s.fill_delay_ms = static_cast<int>(n);
         } else if (key == "popup") s.popup = value == "1" || value == "true";
         else if (key == "never_finishes") s.never_finishes = value == "1" || value == "true";
-        else return false;
+        else if (key == "dialogs") s.dialogs = value == "1" || value == "true";
+        else if (key == "script_loop") s.script_loop = value == "1" || value == "true";
+        else if (key == "broken_redirect") s.broken_redirect = value == "1" || value == "true";
+        else if (key == "hostile_page" || key == "popups" || key == "claimed_pages") {
+            if (!to_int(value, n) || n < 0) return false;
+            (key == "hostile_page" ? s.hostile_page : key == "popups" ? s.popups : s.claimed_pages) =
+                static_cast<int>(n);
+        } else return false;
         return true;
     }
     case Section::Fault:

@@ -451,6 +451,11 @@ void MarketSim::Impl::serve(const Target& t, const httplib::Request& req, httpli
         res.set_header("Location", pages::percent_decode(q("to")));
         return;
     }
+    if (t.path == "/__sim/loop") {
+        res.status = 302;
+        res.set_header("Location", t.absolute);
+        return;
+    }
     if (t.path == "/__sim/status") {
         res.status = to_int(q("code"), 500);
         res.set_content("status page", "text/plain");
@@ -468,7 +473,11 @@ void MarketSim::Impl::serve(const Target& t, const httplib::Request& req, httpli
             res.body = replace_all(res.body, kRawTitleMarker, item->raw_title);
         };
         if (t.host == kTaobaoItemHost) {
-            if (item && item->market == Market::Taobao) return shown(pages::taobao_item_page);
+            if (item && item->market == Market::Taobao) {
+                shown(pages::taobao_item_page);
+                if (fixture.renamed_markers) res.body = replace_all(res.body, ";userid=", ";sellerNumId=");
+                return;
+            }
             if (item && item->market == Market::Tmall) return html(pages::tmall_redirect_page());
         } else if (item && item->market == Market::Tmall) {
             return shown(pages::tmall_item_page);
@@ -494,8 +503,9 @@ void MarketSim::Impl::serve(const Target& t, const httplib::Request& req, httpli
             page = 1;
         }
         if (t.host == kTmallRateHost) {
-            const std::string body = item ? pages::tmall_review_list(*item, page_size, page)
-                                          : pages::empty_tmall_review_list();
+            std::string body = item ? pages::tmall_review_list(*item, page_size, page)
+                                    : pages::empty_tmall_review_list();
+            if (fixture.renamed_markers) body = replace_all(body, "\"rateContent\":\"", "\"reviewText\":\"");
             res.set_content(utf8_to_gbk(body), "application/json; charset=GBK");
             return;
         }

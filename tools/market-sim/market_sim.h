@@ -110,6 +110,13 @@ struct Shop {
     int fill_delay_ms = 0;        // the list is added this long after the page finished; 0: filled while it loads
     bool popup = false;           // the page asks for a new window, by script and by a link
     bool never_finishes = false;  // the page arrives but never finishes loading
+    // Hostile listing pages. `hostile_page` picks the page they hit (0: every page).
+    int hostile_page = 0;
+    bool dialogs = false;         // the page's script calls alert, confirm and prompt before filling its list
+    bool script_loop = false;     // after the page finished, a script runs for ever (the list never comes)
+    int popups = 0;               // the page's script opens this many windows
+    int claimed_pages = 0;        // the page indicator claims this many pages; 0: the real count
+    bool broken_redirect = false; // the page redirects to another host whose redirects never end
 };
 
 struct Fixture {
@@ -121,6 +128,10 @@ struct Fixture {
     // Review and search lists answer with the sign-in page unless the
     // request carries the session cookie its form sets.
     bool signed_in_only = false;
+    // The marketplace has renamed two markers: the review text of the Tmall
+    // list ("rateContent" becomes "reviewText") and the seller ID of the
+    // Taobao item page ("userid=" becomes "sellerNumId=").
+    bool renamed_markers = false;
 
     Item* find_item(std::string_view id);
     const Item* find_item(std::string_view id) const;
@@ -130,6 +141,7 @@ struct Fixture {
 //
 //   page_size = 20
 //   signed_in_only = 1              (lists only with the sign-in's session cookie)
+//   renamed_markers = 1             (two markers renamed, see Fixture)
 //   [item]
 //   id = 100001
 //   market = tmall                  (taobao | tmall)
@@ -200,6 +212,7 @@ struct LoggedRequest {
 //   /__sim/redirect?to=URL&cookie=name%3Dvalue
 //                                   302 to URL (percent-encoded), setting the cookie
 //   /__sim/status?code=N            that status with a short body
+//   /__sim/loop                     302 to itself, for ever
 //   http://login.taobao.com/member/login.jhtml
 //                                   the sign-in form; its POST sets "_nk_",
 //                                   "tracknick" and "cookie2", then 302s home

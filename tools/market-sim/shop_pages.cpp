@@ -58,14 +58,17 @@ std::string shop_listing_page(const Shop& shop, std::string_view page_num, const
     const int per_page = shop.per_page > 0 ? shop.per_page : 20;
     const int pages = std::max<int>(1, static_cast<int>((shop.item_ids.size() + per_page - 1) / per_page));
     const int page = std::max(1, to_number(page_num, 1));
+    const bool hostile = shop.hostile_page == 0 || shop.hostile_page == page;
+    const int claimed = shop.claimed_pages > 0 ? shop.claimed_pages : pages;
     std::string out = "<!DOCTYPE html>\n<html><head><meta charset=\"gbk\" /><title>" + shop.host +
                       " - 全部宝贝</title></head><body>\n";
     out += "<div class=\"search-result\">共搜索到 " + std::to_string(shop.item_ids.size()) +
            " 个符合条件的商品</div>\n";
     out += "<div class=\"pagination\"><span class=\"page-info\">" + std::to_string(page) + "/" +
-           std::to_string(pages) + "</span></div>\n";
+           std::to_string(claimed) + "</span></div>\n";
     // A list filled in late is added whole: until then the page has none.
-    if (shop.fill_delay_ms == 0) out += "<ul class=\"shop-list\"></ul>\n";
+    const bool looping = hostile && shop.script_loop;
+    if (shop.fill_delay_ms == 0 && !looping) out += "<ul class=\"shop-list\"></ul>\n";
     if (shop.popup) {
         // Both ways a page asks for a new window: a script and a link aimed at one.
         out += "<a id=\"ad\" href=\"http://" + shop.host + "/popup.htm?by=link\" target=\"_blank\">广告</a>\n";
@@ -73,7 +76,20 @@ std::string shop_listing_page(const Shop& shop, std::string_view page_num, const
 
     // The list is filled in by a script, as the real shop pages do: while the
     // page loads, or some time after it finished (list and all).
-    out += "<script>(function(){var items=[";
+    out += "<script>(function(){";
+    if (hostile && shop.dialogs)
+        out += "alert('店铺公告：欢迎光临');if(confirm('是否关注本店？')){document.title='关注';}"
+               "var answer=prompt('请输入优惠码','');if(answer!==null){document.title='优惠码';}";
+    if (hostile && shop.popups > 0)
+        out += "for(var w=0;w<" + std::to_string(shop.popups) + ";w++)window.open('http://" + shop.host +
+               "/popup.htm?n='+w,'_blank');";
+    if (looping) {
+        // Once the page has finished, a script that never ends holds its process.
+        out += "window.addEventListener('load',function(){setTimeout(function(){for(;;){}},0);});})();</script>\n";
+        if (!shop.never_finishes) out += "</body></html>\n";
+        return out;
+    }
+    out += "var items=[";
     const size_t first = static_cast<size_t>(page - 1) * per_page;
     const size_t end = std::min(shop.item_ids.size(), first + per_page);
     for (size_t i = first; i < end; ++i) {
@@ -109,6 +125,14 @@ bool serve_shop_page(const Fixture& fixture, std::string_view host, std::string_
     if (path != "/search.htm") return false;
     const Shop* shop = find_shop(fixture, host);
     if (!shop) return false;
+    if (shop->broken_redirect) {
+        const int page = to_number(pages::query_value(query, "pageNum"), 1);
+        if (shop->hostile_page == 0 || shop->hostile_page == page) {
+            res.status = 302;
+            res.set_header("Location", "http://redirect.example.com/__sim/loop");
+            return true;
+        }
+    }
     std::string page = utf8_to_gbk(shop_listing_page(*shop, pages::query_value(query, "pageNum"), fixture));
     if (!shop->never_finishes) {
         res.set_content(page, "text/html; charset=GBK");

@@ -2,6 +2,8 @@
 // Everything that needs the engine lives here, loaded by the programs at the
 // first browser pane.
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QDateTime>
@@ -11,7 +13,12 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <signal.h>
+
+#include <functional>
 
 #include "ui/browser_view.h"
 
@@ -23,6 +30,8 @@ namespace {
 
 // The engine answers a load cut short by a newer one with this code.
 constexpr int kAborted = -3;
+// How long the engine may take to notice that a page process it was told to end is gone.
+constexpr int kProcessEndLimitMs = 3000;
 
 // The engine reads Qt's application proxy once, when its profile is made.
 void use_proxy(const QString& proxy) {
@@ -52,19 +61,101 @@ QWebEngineProfile* shared_profile(const QString& proxy) {
     return profile;
 }
 
+// A page's text in a line of at most this many characters.
+QString one_line(const QString& text, int limit = 80) {
+    QString line = text.simplified();
+    if (line.size() > limit) line = line.left(limit) + u"…"_s;
+    return line;
+}
+
+// A page whose script dialogs never wait for anybody while the program
+// drives the pane (someone listens for notices): nobody may be there to
+// answer (the headless harvest), and a harvest must not stop for a page's
+// whim. Alerts are dismissed, confirms and prompts declined, each noted. A
+// pane the user drives (signing in) shows them as usual.
+class AnsweringPage : public QWebEnginePage {
+public:
+    AnsweringPage(QWebEngineProfile* profile, QObject* parent, std::function<void(const QString&)>& notice)
+        : QWebEnginePage(profile, parent), notice_(notice) {
+        // Pop-ups of scripts are refused before the engine makes anything for them.
+        settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    }
+
+protected:
+    void javaScriptAlert(const QUrl& origin, const QString& message) override {
+        if (!notice_) return QWebEnginePage::javaScriptAlert(origin, message);
+        tell(u"网页弹出的提示框已自动关闭："_s + one_line(message));
+    }
+    bool javaScriptConfirm(const QUrl& origin, const QString& message) override {
+        if (!notice_) return QWebEnginePage::javaScriptConfirm(origin, message);
+        // The engine asks this way too before a page with an unload handler
+        // is left: leaving is what the pane was told to do.
+        if (message.startsWith(u"Are you sure you want to leave this page"_s)) return true;
+        tell(u"网页弹出的确认框已自动取消："_s + one_line(message));
+        return false;
+    }
+    bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& value, QString* result) override {
+        if (!notice_) return QWebEnginePage::javaScriptPrompt(origin, message, value, result);
+        tell(u"网页弹出的输入框已自动取消："_s + one_line(message));
+        return false;
+    }
+
+private:
+    void tell(const QString& text) {
+        if (notice_) notice_(text);
+    }
+    std::function<void(const QString&)>& notice_;
+};
+
+QString termination_reason(QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+    switch (status) {
+    case QWebEnginePage::CrashedTerminationStatus:
+        return u"网页进程崩溃了，网页可能太大，内存不足"_s;
+    case QWebEnginePage::KilledTerminationStatus:
+        return u"网页进程被结束了，可能是内存不足"_s;
+    default:
+        return u"网页进程意外结束（退出码 %1）"_s.arg(exit_code);
+    }
+}
+
 class WebView : public QWebEngineView, public BrowserView {
 public:
     WebView(QWidget* parent, const QString& proxy) : QWebEngineView(parent) {
-        setPage(new QWebEnginePage(shared_profile(proxy), this));
+        setPage(new AnsweringPage(shared_profile(proxy), this, notice_));
         connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
             if (ok && handler_) handler_(false, {});
         });
         connect(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-            if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.errorCode() == kAborted) return;
+            switch (info.status()) {
+            case QWebEngineLoadingInfo::LoadStartedStatus:
+                // The load that starts after a navigate is the page asked for,
+                // wherever its redirects lead.
+                if (awaiting_) loading_target_ = true;
+                awaiting_ = false;
+                return;
+            case QWebEngineLoadingInfo::LoadSucceededStatus:
+            case QWebEngineLoadingInfo::LoadStoppedStatus:
+                loading_target_ = false;
+                return;
+            case QWebEngineLoadingInfo::LoadFailedStatus:
+                break;
+            }
+            if (info.errorCode() == kAborted) return;
             // Only the page last asked for: a late failure of an earlier one says nothing of it.
-            if (info.url().host().compare(target_host_, Qt::CaseInsensitive) != 0) return;
-            if (handler_) handler_(true, info.errorString());
+            const bool target = loading_target_ || info.url().host().compare(target_host_, Qt::CaseInsensitive) == 0;
+            loading_target_ = false;
+            if (target && handler_) handler_(true, info.errorString());
         });
+        connect(page(), &QWebEnginePage::renderProcessTerminated, this,
+                [this](QWebEnginePage::RenderProcessTerminationStatus status, int exit_code) {
+                    if (ended_on_purpose_) {
+                        // Already reported as a page that stopped answering.
+                        ended_on_purpose_ = false;
+                        return;
+                    }
+                    if (status == QWebEnginePage::NormalTerminationStatus) return;
+                    if (handler_) handler_(true, termination_reason(status, exit_code));
+                });
     }
 
     QWidget* widget() override { return this; }
@@ -73,6 +164,8 @@ public:
         QUrl url(address, QUrl::TolerantMode);
         if (url.scheme().isEmpty()) url = QUrl::fromUserInput(address);
         target_host_ = url.host();
+        awaiting_ = true;
+        loading_target_ = false;
         load(url);
     }
 
@@ -87,6 +180,25 @@ public:
 
     int refused_windows() const override { return refused_; }
 
+    void set_notice_handler(std::function<void(const QString&)> handler) override { notice_ = std::move(handler); }
+
+    void end_page_process() override {
+        const qint64 pid = page()->renderProcessPid();
+        if (pid <= 0) return;
+        // The engine offers no other way to end a page whose script never
+        // ends: its process takes no more messages. It starts a new one for
+        // the next page.
+        ended_on_purpose_ = true;
+        // The next page is sent only once the engine knows the process is
+        // gone; sent before, it would go to the dying process and fail with it.
+        QEventLoop gone;
+        const auto ended = connect(page(), &QWebEnginePage::renderProcessTerminated, &gone, &QEventLoop::quit);
+        QTimer::singleShot(kProcessEndLimitMs, &gone, &QEventLoop::quit);
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        gone.exec();
+        disconnect(ended);
+    }
+
 protected:
     // A page's request for a new window (a script, a link aimed at one) is
     // refused: nothing opens and the view stays on its page.
@@ -97,7 +209,11 @@ protected:
 
 private:
     std::function<void(bool, const QString&)> handler_;
+    std::function<void(const QString&)> notice_;
     QString target_host_;
+    bool awaiting_ = false;        // a navigate whose load has not started yet
+    bool loading_target_ = false;  // the load under way is the one asked for
+    bool ended_on_purpose_ = false;
     int refused_ = 0;
 };
 
