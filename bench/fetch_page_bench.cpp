@@ -1,7 +1,10 @@
 // 500 sequential fetch_page calls of a 30 KiB page from the simulated
 // marketplace, next to 500 plain libcurl transfers of the same page with the
-// same connection policy (one handle, its connection kept): the worker
-// thread, the hand-off and the wait should cost next to nothing.
+// same connection policy (one handle, its connection kept): the request, the
+// transfer's set-up and the wait should cost next to nothing. The plain
+// transfers run twice: with libcurl's own few headers, and with the very
+// header lines fetch_page sends (user agent, Accept, Referer, cache lines),
+// which libcurl and the simulator take real time to write and read.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "market_sim.h"
+#include "web/request_headers.h"
 #include "web/web_access.h"
 
 namespace {
@@ -19,10 +23,10 @@ constexpr int kTransfers = 500;
 const std::string kAddress = "http://item.taobao.com/__sim/body?size=30720";
 
 qm::sim::MarketSim* g_sim = nullptr;
-double g_fetch_seconds = 0, g_curl_seconds = 0;
+double g_fetch_seconds = 0, g_curl_seconds = 0, g_same_seconds = 0;
 // The process's CPU time in the best round of each (the simulator included):
 // what a busy machine moves least.
-double g_fetch_cpu = 0, g_curl_cpu = 0;
+double g_fetch_cpu = 0, g_curl_cpu = 0, g_same_cpu = 0;
 
 double process_cpu_seconds() {
     rusage usage{};
@@ -53,8 +57,19 @@ void BM_FetchPage(benchmark::State& state) {
     }
 }
 
-void BM_PlainCurl(benchmark::State& state) {
+// `same_headers`: the header lines fetch_page sends, byte for byte.
+void plain_curl(benchmark::State& state, bool same_headers, double& best_seconds, double& best_cpu) {
     const std::string proxy = "http://" + g_sim->proxy();
+    curl_slist* list = nullptr;
+    if (same_headers) {
+        const std::string text = qm::build_request_headers(kAddress, "", false, "") +
+                                 "Cache-Control: no-cache\r\nPragma: no-cache\r\nExpect:\r\n";
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find("\r\n", at);
+            list = curl_slist_append(list, text.substr(at, end - at).c_str());
+            at = end + 2;
+        }
+    }
     for (auto _ : state) {
         CURL* easy = curl_easy_init();
         const double cpu_start = process_cpu_seconds();
@@ -66,6 +81,10 @@ void BM_PlainCurl(benchmark::State& state) {
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &page);
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+            if (same_headers) {
+                curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+                curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+            }
             curl_easy_perform(easy);
             if (page.size() != 30720) state.SkipWithError("short page");
             benchmark::DoNotOptimize(page);
@@ -73,19 +92,26 @@ void BM_PlainCurl(benchmark::State& state) {
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpu = process_cpu_seconds() - cpu_start;
         curl_easy_cleanup(easy);
-        if (g_curl_seconds == 0 || took < g_curl_seconds) g_curl_seconds = took;
-        if (g_curl_cpu == 0 || cpu < g_curl_cpu) g_curl_cpu = cpu;
+        if (best_seconds == 0 || took < best_seconds) best_seconds = took;
+        if (best_cpu == 0 || cpu < best_cpu) best_cpu = cpu;
     }
+    curl_slist_free_all(list);
 }
+
+void BM_PlainCurl(benchmark::State& state) { plain_curl(state, false, g_curl_seconds, g_curl_cpu); }
+void BM_PlainCurlSameHeaders(benchmark::State& state) { plain_curl(state, true, g_same_seconds, g_same_cpu); }
 
 // Three rounds each, alternating, and the best round of each counts: the
 // machine is shared, and one stray pause would swamp the difference.
 BENCHMARK(BM_FetchPage)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCurl)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCurlSameHeaders)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FetchPage)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCurl)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCurlSameHeaders)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FetchPage)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCurl)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCurlSameHeaders)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -103,6 +129,10 @@ int main(int argc, char** argv) {
     if (g_curl_cpu > 0)
         std::printf("process CPU, simulator included: fetch_page %.1f us, plain libcurl %.1f us a page, ratio %.3f\n",
                     g_fetch_cpu * 1e6 / kTransfers, g_curl_cpu * 1e6 / kTransfers, g_fetch_cpu / g_curl_cpu);
+    if (g_same_seconds > 0 && g_same_cpu > 0)
+        std::printf("plain libcurl sending fetch_page's header lines: %.3f s, ratio %.3f; process CPU %.1f us a page, ratio %.3f\n",
+                    g_same_seconds, g_fetch_seconds / g_same_seconds, g_same_cpu * 1e6 / kTransfers,
+                    g_fetch_cpu / g_same_cpu);
     sim.stop();
     return 0;
 }

@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     fixture.shops.push_back(shop);
     qm::sim::MarketSim sim(fixture);
     if (!sim.start()) return 1;
-    qm::use_proxy_for_browser_panes(sim.proxy());
+    qm::BrowserEngine engine(sim.proxy());
 
     QTemporaryDir dir;
     qm::SettingsFile settings;
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
         slept_ms += ms;
     }};
     const TreeMemory before = tree_memory();
-    qm::ShopWindow window(settings, messages, desktop, nullptr, timing);
+    qm::ShopWindow window(settings, messages, desktop, engine, nullptr, timing);
     window.show();
     window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window)) return 1;

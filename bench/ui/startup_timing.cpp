@@ -1,9 +1,13 @@
-// Two timings of the window program:
-//  - process start to the main window's first paint (the program starts
-//    itself as a child, which paints its window and says so on stdout);
+// Two measures of the window program:
+//  - the built program itself, started offscreen as a user starts it: the
+//    time from its start to the main window's first paint (it prints a line
+//    then when QUILLMERE_REPORT_FIRST_PAINT is set), and 3 s after its start
+//    the memory of its whole process tree (summed proportional set sizes)
+//    and how many browser-engine processes run;
 //  - the longest gap between two pending-events calls during a 100-page
 //    collection from the start button against the simulated marketplace.
-// Usage: ui_startup_timing [runs]   (offscreen platform recommended)
+// Usage: ui_startup_timing [runs] [program]   (program: the built quillmere
+// unless given, for instance an older build to compare with)
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +22,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "collect/collection_run.h"
@@ -32,7 +41,6 @@
 #include "text/gbk.h"
 #include "window/pending_events.h"
 #include "text/regex_object.h"
-#include "ui/browser_pane.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
 #include "ui/qt_message_boxes.h"
@@ -46,58 +54,81 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !done) {
-            done = true;
-            std::printf("painted\n");
-            std::fflush(stdout);
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
+// The process and all its descendants.
+std::vector<int> process_tree(int root) {
+    std::multimap<int, int> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        int parent = 0;
+        rest >> state >> parent;
+        children.emplace(parent, std::stoi(name));
     }
-    bool done = false;
-};
-
-// What the program does up to its first paint, the same steps as its main().
-int child(int argc, char** argv) {
-    qm::prepare_for_browser_panes();
-    QApplication app(argc, argv);
-    qm::use_window_font();
-    qm::install_qt_pending_events_hook();
-    qm::SettingsFile settings;
-    QTemporaryDir dir;
-    settings.open(qm::settings_file_location(dir.path().toStdString(), dir.path().toStdString()));
-    qm::WebAccess web;
-    qm::RegexInstances regex;
-    qm::TextDialogArgs dialog_args;
-    qm::QtMessageBoxes messages;
-    qm::QtDesktop desktop;
-    const qm::NetworkSettings network = qm::read_network_settings(settings);
-    web.set_default_proxy(network.proxy);
-    qm::use_proxy_for_browser_panes(network.proxy);
-    qm::MainWindow window(settings, messages, desktop, dialog_args);
-    qm::CollectionRun run({window.access(), messages, web, regex, network.request_interval_ms});
-    window.set_collection_run(&run);
-    FirstPaint paint;
-    window.installEventFilter(&paint);
-    window.show();
-    return app.exec();
+    std::vector<int> tree{root};
+    for (size_t i = 0; i < tree.size(); ++i) {
+        const auto [first, last] = children.equal_range(tree[i]);
+        for (auto it = first; it != last; ++it) tree.push_back(it->second);
+    }
+    return tree;
 }
 
-double start_to_paint_ms(const QString& self) {
+struct Start {
+    double paint_ms = -1;
+    double pss_mib = -1;
+    int processes = 0;
+    int engine_processes = 0;
+};
+
+Start one_start(const QString& program, const QString& home) {
+    Start start;
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"QUILLMERE_REPORT_FIRST_PAINT"_s, u"1"_s);
+    // Settings and cookies of a user of its own, the same every run.
+    environment.insert(u"HOME"_s, home);
+    environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer clock;
     clock.start();
-    process.start(self, {u"--child"_s});
-    if (!process.waitForStarted(5000)) return -1;
-    while (!process.canReadLine()) {
-        if (!process.waitForReadyRead(10000)) return -1;
+    process.start(program, {});
+    if (!process.waitForStarted(5000)) return start;
+    // A program that does not print the line (an older build) is measured for its memory only.
+    while (!process.canReadLine() && process.state() == QProcess::Running && clock.elapsed() < 3000)
+        process.waitForReadyRead(10);
+    if (process.canReadLine()) start.paint_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    while (clock.elapsed() < 3000 && process.state() == QProcess::Running) process.waitForFinished(50);
+    if (process.state() == QProcess::Running) {
+        long pss_kib = 0;
+        for (int pid : process_tree(static_cast<int>(process.processId()))) {
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+            for (std::string line; std::getline(rollup, line);) {
+                if (line.rfind("Pss:", 0) != 0) continue;
+                pss_kib += std::stol(line.substr(4));
+                ++start.processes;
+                if (name.rfind("QtWebEngineProc", 0) == 0) ++start.engine_processes;
+                break;
+            }
+        }
+        start.pss_mib = pss_kib / 1024.0;
     }
-    const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    process.waitForFinished(5000);
-    return elapsed;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return start;
 }
 
 double longest_gap_ms() {
@@ -161,19 +192,41 @@ double longest_gap_ms() {
     return longest;
 }
 
+template <typename T>
+void print_spread(const char* what, std::vector<T> values, const char* unit) {
+    std::sort(values.begin(), values.end());
+    std::printf("%s over %zu runs: min %.1f %s, median %.1f %s, max %.1f %s\n", what, values.size(),
+                static_cast<double>(values.front()), unit, static_cast<double>(values[values.size() / 2]), unit,
+                static_cast<double>(values.back()), unit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string_view(argv[1]) == "--child") return child(argc, argv);
     QApplication app(argc, argv);
     qm::use_window_font();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const QString program =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString::fromUtf8(QM_WINDOW_PROGRAM);
 
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) times.push_back(start_to_paint_ms(QCoreApplication::applicationFilePath()));
-    std::sort(times.begin(), times.end());
-    std::printf("process start to first paint over %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", runs,
-                times.front(), times[times.size() / 2], times.back());
+    QTemporaryDir home;
+    std::vector<double> paints, pss;
+    std::vector<int> engines;
+    for (int i = 0; i < runs; ++i) {
+        const Start start = one_start(program, home.path());
+        if (start.pss_mib < 0) {
+            std::printf("%s did not stay up\n", qPrintable(program));
+            return 1;
+        }
+        if (start.paint_ms >= 0) paints.push_back(start.paint_ms);
+        pss.push_back(start.pss_mib);
+        engines.push_back(start.engine_processes);
+    }
+    std::printf("program: %s\n", qPrintable(program));
+    if (!paints.empty()) print_spread("process start to first paint", paints, "ms");
+    else std::printf("process start to first paint: not reported by this program\n");
+    print_spread("process tree PSS 3 s after start", pss, "MiB");
+    print_spread("browser-engine processes 3 s after start", engines, "");
 
     const double gap = longest_gap_ms();
     std::printf("longest gap between pending-events calls: %.1f ms\n", gap);

@@ -35,6 +35,7 @@
 #include "text/regex_object.h"
 #include "text/text_primitives.h"
 #include "web/cookie_jar.h"
+#include "web/shared_cookies.h"
 #include "web/web_access.h"
 
 using qm::operator""_gbk;
@@ -93,8 +94,9 @@ constexpr const char* kHelp =
     "       list that says it has reviews gave none, a line was too long to be\n"
     "       an item address, a file could not be written, or the marketplace's\n"
     "       check stopped an item; or the start index could not be stored in\n"
-    "       the settings file; or the export could not be written (--diagnose:\n"
-    "       the item failed)\n"
+    "       the settings file, or the sign-in could not be stored in the cookie\n"
+    "       file; or the export could not be written (--diagnose: the item\n"
+    "       failed)\n"
     "  64   bad arguments\n"
     "  130  a second Ctrl-C ended the program\n";
 
@@ -266,8 +268,9 @@ int main(int argc, char** argv) {
     qm::WebAccess web;
     web.set_default_proxy(options->proxy ? *options->proxy : network.proxy);
     // The sign-in the window program keeps serves this run too (not the demo's).
-    const std::filesystem::path cookie_path = qm::cookie_file_beside(settings_path);
-    if (!options->demo) qm::console::load_sign_in(web, cookie_path);
+    // (The demo's run keeps nothing.)
+    qm::SharedCookies cookies(web, options->demo ? std::filesystem::path() : qm::cookie_file_beside(settings_path));
+    qm::console::load_sign_in(cookies);
 
     std::optional<qm::sim::MarketSim> demo_market;
     std::filesystem::path demo_output;
@@ -344,18 +347,20 @@ int main(int argc, char** argv) {
         return kExitNoInput;
     }
     if (run.last_summary().items_stopped_by_verification > 0) std::cerr << qm::console::kSignInHint << '\n';
+    bool sign_in_lost = false;
     if (options->from_store) {
         // Nothing was asked of the marketplace: the sign-in and the start index stay.
     } else if (options->demo) {
         std::cerr << "演示结果已写入：" << demo_output.string() << '\n';
     } else {
         settings.set_section("主窗口"_gbk);
-        qm::save_cookie_file(web, cookie_path, std::time(nullptr));
+        // A sign-in (or sign-out) this run got and could not keep fails the script too.
+        if (!qm::console::save_sign_in(cookies)) sign_in_lost = true;
         if (!settings.write_text("序号"_gbk, window.text(qm::controls::start_index()))) {
             // The next run would start over: say so, and fail the script.
             std::cerr << printable(settings.save_failed_message(settings.take_write_failures())) << '\n';
             return kExitItemsFailed;
         }
     }
-    return run.last_summary().any_failure() ? kExitItemsFailed : 0;
+    return run.last_summary().any_failure() || sign_in_lost ? kExitItemsFailed : 0;
 }

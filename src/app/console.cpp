@@ -11,6 +11,7 @@
 #include "text/gbk.h"
 #include "window/pending_events.h"
 #include "web/cookie_jar.h"
+#include "web/shared_cookies.h"
 #include "text/text_primitives.h"
 
 namespace qm::console {
@@ -35,9 +36,16 @@ MarketRules load_market_rules_beside(const std::filesystem::path& settings_file)
     return rules;
 }
 
-void load_sign_in(WebAccess& web, const std::filesystem::path& cookie_file) {
-    if (const int damaged = load_cookie_file(web, cookie_file, std::time(nullptr)); damaged > 0)
-        std::cerr << printable(damaged_cookie_file_message(cookie_file, damaged)) << '\n';
+void load_sign_in(SharedCookies& cookies) {
+    if (const std::string said = cookies.load(std::time(nullptr)); !said.empty())
+        std::cerr << printable(said) << '\n';
+    cookies.set_save_failed_listener([](const std::string& message) { std::cerr << printable(message) << '\n'; });
+}
+
+bool save_sign_in(SharedCookies& cookies) {
+    const CookieSaveResult saved = cookies.save(std::time(nullptr));
+    if (!saved.ok) std::cerr << printable(saved.message) << '\n';
+    return saved.ok;
 }
 
 std::string to_gbk(const std::filesystem::path& path) {

@@ -14,7 +14,7 @@
 #include "window/message_box.h"
 
 namespace qm {
-class WebAccess;
+class SharedCookies;
 }
 
 namespace qm::console {
@@ -43,9 +43,13 @@ private:
     bool open_ = false;
 };
 
-// The window program's marketplace sign-in, kept in `cookie_file`, into the
-// store; says once on standard error when some of it could not be read.
-void load_sign_in(WebAccess& web, const std::filesystem::path& cookie_file);
+// The window program's marketplace sign-in, kept in the cookie file, into the
+// store; says once on standard error when some of it could not be read, and
+// from now on when a save of the file after a change fails.
+void load_sign_in(SharedCookies& cookies);
+// The cookie file brought up to date at the end; says so on standard error
+// when that failed (false then).
+bool save_sign_in(SharedCookies& cookies);
 
 // The marketplace's description: the built-in one with the rules file beside
 // the settings file laid over it; each problem of that file is said once on

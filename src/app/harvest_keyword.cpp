@@ -14,6 +14,7 @@
 #include "settings/settings_location.h"
 #include "text/gbk.h"
 #include "web/cookie_jar.h"
+#include "web/shared_cookies.h"
 #include "web/web_access.h"
 #include "window/control_store.h"
 #include "window/message_box.h"
@@ -43,8 +44,8 @@ int run_keyword_harvest(const std::optional<std::string>& settings_path, const s
 
     WebAccess web;
     web.set_default_proxy(proxy ? *proxy : network.proxy);
-    const std::filesystem::path cookie_file = cookie_file_beside(settings_file);
-    console::load_sign_in(web, cookie_file);
+    SharedCookies cookies(web, cookie_file_beside(settings_file));
+    console::load_sign_in(cookies);
     console::ConsoleMessageBoxes messages(window.progress());
     KeywordHarvest harvest({window, messages, web, network.request_interval_ms});
     const MarketRules rules = console::load_market_rules_beside(settings_file);
@@ -60,7 +61,7 @@ int run_keyword_harvest(const std::optional<std::string>& settings_path, const s
         window.set_live(false);
     }
 
-    save_cookie_file(web, cookie_file, std::time(nullptr));
+    console::save_sign_in(cookies);
     const HarvestSummary& summary = harvest.last_summary();
     if (!summary.file_created) return kExitNoOutputFile;
     if (summary.verification_page > 0) std::cerr << console::kSignInHint << '\n';

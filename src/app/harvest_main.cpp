@@ -46,6 +46,8 @@ constexpr const char* kUsage =
     "  3    harvested, but pages could not be read, the marketplace's check\n"
     "       ended the harvest, a shop list was longer than a listing page can\n"
     "       be, or the ID file could not be written\n"
+    "  4    --shop: the browser engine cannot run here (the message says why\n"
+    "       and what to do)\n"
     "  64   bad arguments\n";
 
 enum class Mode { none, help, keyword, shop };

@@ -20,11 +20,14 @@
 #include "settings/shop_window_settings.h"
 #include "text/gbk.h"
 #include "text/text_primitives.h"
+#include "ui/browser_engine.h"
 #include "ui/browser_pane.h"
 #include "ui/cookie_bridge.h"
 #include "ui/qt_capture_timing.h"
 #include "ui/qt_pending_events.h"
+#include "ui/qt_text.h"
 #include "web/cookie_jar.h"
+#include "web/shared_cookies.h"
 #include "web/web_access.h"
 #include "window/control_store.h"
 #include "window/message_box.h"
@@ -70,6 +73,9 @@ int exit_status(const ShopHarvest& harvest) {
     return kExitNoPages;
 }
 
+// The browser engine cannot run here (see browser_engine_problem).
+constexpr int kExitNoBrowser = 4;
+
 }  // namespace
 
 int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
@@ -77,9 +83,6 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(keep_only_errors);
     prepare_for_browser_panes();
-    // Made before the application: the cookie bridge, a child of it, uses
-    // this store until the application is gone.
-    WebAccess cookies;
     QApplication app(argc, argv);
 
     SettingsFile settings;
@@ -91,17 +94,23 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     apply_initial_values(shop_window_form(), window);
     load_shop_window_settings(settings, window);
     const NetworkSettings network = read_network_settings(settings);
-    use_proxy_for_browser_panes(options.proxy ? *options.proxy : network.proxy);
+    BrowserEngine engine(options.proxy ? *options.proxy : network.proxy);
+    // Checked before the engine is loaded: where it cannot start it would end the program with a line of its own.
+    if (const QString problem = engine.problem(); !problem.isEmpty()) {
+        std::cerr << printable(qm::to_gbk(problem)) << '\n' << std::flush;
+        return kExitNoBrowser;
+    }
 
     // The pane lives in a window that is shown, but only offscreen: the
     // engine slows the scripts of pages it thinks nobody sees.
     QWidget host;
     host.resize(1024, 768);
     // The window program's sign-in, kept in the cookie file, goes with the pane.
-    const std::filesystem::path cookie_file = cookie_file_beside(settings_file);
-    console::load_sign_in(cookies, cookie_file);
-    share_cookies_with_browser_panes(cookies);
-    const std::unique_ptr<BrowserPane> pane = create_browser_pane(host, QRect(0, 0, 1024, 768), {}, false);
+    WebAccess web;
+    SharedCookies cookies(web, cookie_file_beside(settings_file));
+    console::load_sign_in(cookies);
+    share_cookies_with_engine(cookies, engine);
+    const std::unique_ptr<BrowserPane> pane = create_browser_pane(engine, host, 0, {}, false);
     host.show();
 
     console::ConsoleMessageBoxes messages(window.progress());
@@ -120,7 +129,7 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
         harvest.click_start();
         window.set_live(false);
     }
-    save_cookie_file(cookies, cookie_file, std::time(nullptr));
+    console::save_sign_in(cookies);
     if (harvest.last_end() == HarvestEnd::check ||
         (harvest.last_end() == HarvestEnd::harvested && harvest.last_report().check_page > 0))
         std::cerr << console::kSignInHint << '\n';

@@ -1,8 +1,10 @@
 // The window program: creates the objects that live for the whole run, opens
 // the settings file, shows the main window and runs the event loop.
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -16,7 +18,7 @@
 #include "text/gbk.h"
 #include "window/pending_events.h"
 #include "text/regex_object.h"
-#include "ui/browser_pane.h"
+#include "ui/browser_engine.h"
 #include "ui/cookie_bridge.h"
 #include "ui/desktop.h"
 #include "ui/main_window.h"
@@ -27,17 +29,33 @@
 #include "ui/verification_window.h"
 #include "ui/window_font.h"
 #include "web/cookie_jar.h"
+#include "web/shared_cookies.h"
 #include "web/web_access.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Prints one line on standard output when the window first paints, for the
+// start-up benchmark that runs this program (asked for by QUILLMERE_REPORT_FIRST_PAINT).
+class FirstPaintLine : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            std::fputs("quillmere: first paint\n", stdout);
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Answered before Qt starts, so it works without a display.
     if (qm::answer_version(argc, argv, "quillmere")) return 0;
     qm::prepare_for_browser_panes();
-    // Made before the application: the cookie bridge, a child of it, uses
-    // this store until the application is gone.
-    qm::WebAccess web;
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"quillmere"_s);
     QApplication::setApplicationVersion(QString::fromUtf8(qm::program_version));
@@ -50,19 +68,22 @@ int main(int argc, char** argv) {
     qm::SettingsFile settings;
     const std::filesystem::path settings_path = qm::program_settings_file();
     settings.open(settings_path);
-    // The marketplace sign-in of earlier runs; the store goes back to the file at exit.
-    const std::filesystem::path cookie_path = qm::cookie_file_beside(settings_path);
-    const int damaged_cookies = qm::load_cookie_file(web, cookie_path, std::time(nullptr));
     qm::RegexInstances regex;
     qm::TextDialogArgs dialog_args;
     qm::QtMessageBoxes messages;
     qm::QtDesktop desktop;
 
     const qm::NetworkSettings network = qm::read_network_settings(settings);
+    qm::WebAccess web;
     web.set_default_proxy(network.proxy);
-    qm::use_proxy_for_browser_panes(network.proxy);
-    qm::share_cookies_with_browser_panes(web);
-    qm::keep_shared_cookies_in(cookie_path);
+    // The marketplace sign-in of earlier runs, and the one owner of the
+    // cookies from now on: the file follows the stores a second after they change.
+    qm::SharedCookies cookies(web, qm::cookie_file_beside(settings_path));
+    const std::string cookies_said = cookies.load(std::time(nullptr));
+    qm::save_cookies_after_changes(cookies, messages, app);
+    // Loaded only when a window with a browser pane first needs one.
+    qm::BrowserEngine engine(network.proxy, &messages);
+    qm::share_cookies_with_engine(cookies, engine);
 
     // The marketplace as the rules file beside the settings describes it.
     std::vector<std::string> rules_problems;
@@ -77,21 +98,25 @@ int main(int argc, char** argv) {
     run.set_review_store(&store);
     window.set_review_store(&store);
     window.set_web_access(web);
+    window.set_shared_cookies(cookies);
+    window.set_browser_engine(engine);
     // A check of the marketplace during a run or a harvest waits for the user there.
-    auto* verification = new qm::VerificationWindow(&window);
+    auto* verification = new qm::VerificationWindow(engine, &window);
     run.set_verification_prompt(verification);
     window.set_verification_prompt(verification);
+    FirstPaintLine first_paint;
+    if (qEnvironmentVariableIsSet("QUILLMERE_REPORT_FIRST_PAINT")) window.installEventFilter(&first_paint);
     window.show();
     if (!rules_problems.empty()) {
         std::string text;
         for (const std::string& problem : rules_problems) text += (text.empty() ? "" : "\r\n") + problem;
         messages.show_message(text, qm::utf8_to_gbk("信息："));
     }
-    if (damaged_cookies > 0)
-        messages.show_message(qm::damaged_cookie_file_message(cookie_path, damaged_cookies),
-                              qm::utf8_to_gbk("信息："));
+    if (!cookies_said.empty()) messages.show_message(cookies_said, qm::utf8_to_gbk("信息："));
     const int status = app.exec();
-    qm::save_cookie_file(web, cookie_path, std::time(nullptr));
+    // What changed in the last second; the windows are gone, so a failure goes to the terminal.
+    if (const qm::CookieSaveResult saved = cookies.save(std::time(nullptr)); !saved.ok)
+        std::fprintf(stderr, "%s\n", qm::gbk_to_utf8(saved.message).c_str());
     qm::set_pending_events_hook({});
     return status;
 }

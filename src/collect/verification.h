@@ -20,6 +20,20 @@ bool is_verification_page(std::string_view page,
 std::string verification_address(std::string_view page,
                                  const VerificationRules& rules = built_in_market_rules().verification);
 
+// The marketplace's sign-in page, where a check that names no address of the
+// marketplace's is passed instead.
+inline constexpr std::string_view kMarketplaceSignInPage = "https://login.taobao.com/member/login.jhtml";
+
+// The lower-case host an "http://" or "https://" address names, read as a
+// browser reads it (a user part before "@" and a port are not the host; "\"
+// ends the host like "/"); empty for any other address.
+std::string browser_host(std::string_view address);
+
+// Whether a check's address may be opened in a pane: the answer that names it
+// came over plain HTTP, so only the marketplace's own sites (taobao.com,
+// tmall.com and their subdomains) and the sign-in site its check uses.
+bool is_marketplace_check_address(std::string_view address);
+
 // A page request that may meet the marketplace's check.
 struct GuardedFetch {
     WebAccess& web;

@@ -7,16 +7,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QLibrary>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 #include "harvest/page_document.h"
 #include "text/gbk.h"
 #include "ui/browser_view.h"
-#include "ui/cookie_bridge.h"
+#include "ui/browser_engine.h"
 #include "ui/qt_capture_timing.h"
 #include "ui/qt_text.h"
 #include "window/pending_events.h"
@@ -35,50 +35,13 @@ struct BrowserPane::Shared {
 
 namespace {
 
-// The proxy for the panes, chosen at start-up; the module hands it to Qt
-// before the engine's profile exists, and the programs need not link Qt's
-// network library for it.
-std::string& panes_proxy() {
-    static std::string proxy;
-    return proxy;
-}
-
 // A search of the document that has not answered by then counts as failed:
 // the page's process is busy with a script of its own, maybe for ever.
 constexpr int kSearchLimitMs = 500;
 // Reading an element already found may take longer (a long list's markup).
 constexpr int kReadLimitMs = 10000;
-
-// The module beside the program, where the package installs it (lib/quillmere
-// beside bin/), else where this build put it.
-CreateBrowserView browser_module(QString& why) {
-    static CreateBrowserView create = nullptr;
-    static QString error;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        const QDir program_dir(QCoreApplication::applicationDirPath());
-        QStringList candidates{program_dir.filePath(u"quillmere_browser"_s),
-                               program_dir.filePath(u"../lib/quillmere/quillmere_browser"_s)};
-#ifdef QM_BROWSER_MODULE
-        candidates << QString::fromUtf8(QM_BROWSER_MODULE);
-#endif
-        for (const QString& path : candidates) {
-            QLibrary library(path);
-            if (library.load()) create = reinterpret_cast<CreateBrowserView>(library.resolve(kCreateBrowserView));
-            if (create) {
-                // The engine's cookie store joins the program's own.
-                if (auto cookies = reinterpret_cast<BrowserCookieStore>(library.resolve(kBrowserCookieStore)))
-                    if (BrowserCookies* store = cookies(QString::fromStdString(panes_proxy())))
-                        bridge_browser_cookies(*store);
-                break;
-            }
-            if (error.isEmpty()) error = library.errorString();
-        }
-    }
-    why = error;
-    return create;
-}
+// Space around the pane in its window.
+constexpr int kPaneMargin = 8;
 
 // Runs a script in the pane's page and waits for its answer while pending
 // window events run, as a page fetch waits for its worker. Nothing when the
@@ -218,41 +181,51 @@ private:
 
 }  // namespace
 
-void prepare_for_browser_panes() {
-    // The engine shares its drawing contexts with the windows, and must be
-    // told so before the application exists, even when it is loaded later.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The capture collects a page's garbage once a page (see markup_script);
-    // the engine offers that to scripts only when asked at its start.
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--js-flags")) {
-        if (!flags.isEmpty()) flags += ' ';
-        flags += "--js-flags=--expose-gc";
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+// Keeps the pane filling its window below the window's controls.
+class PaneLayout : public QObject {
+public:
+    PaneLayout(QWidget& window, QWidget& pane, int top) : QObject(&pane), window_(window), pane_(pane), top_(top) {
+        window.installEventFilter(this);
+        place();
     }
-}
 
-void use_proxy_for_browser_panes(const std::string& proxy) { panes_proxy() = proxy; }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Resize) place();
+        return false;
+    }
 
-BrowserPane::BrowserPane(QWidget& window, const QRect& place, CaptureTiming timing, bool start_page)
+private:
+    void place() {
+        pane_.setGeometry(kPaneMargin, top_, std::max(0, window_.width() - 2 * kPaneMargin),
+                          std::max(0, window_.height() - top_ - kPaneMargin));
+    }
+
+    QWidget& window_;
+    QWidget& pane_;
+    int top_;
+};
+
+BrowserPane::BrowserPane(BrowserEngine& engine, QWidget& window, int top, CaptureTiming timing, bool start_page)
     : shared_(std::make_shared<Shared>()) {
     QString why;
-    if (CreateBrowserView create = browser_module(why))
-        view_ = create(&window, QString::fromStdString(panes_proxy()));
+    view_ = engine.create_view(&window, why);
     if (view_) {
         widget_ = view_->widget();
         view_->set_load_handler([this](bool failed, const QString& reason) {
             if (listener_) listener_(PageLoad{.failed = failed, .error = to_gbk(reason)});
         });
     } else {
-        missing_ = u"浏览器组件无法载入："_s + why;
+        missing_ = why;
         auto* label = new QLabel(missing_, &window);
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
         widget_ = label;
+        // Said once in a message too, after the window that needs the pane has shown.
+        QMetaObject::invokeMethod(label, [&engine] { engine.tell_unavailable_once(); }, Qt::QueuedConnection);
     }
     widget_->setObjectName(u"网页框"_s);
-    widget_->setGeometry(place);
+    new PaneLayout(window, *widget_, top);
     shared_->widget = widget_;
     shared_->view = view_;
     if (start_page)
@@ -304,9 +277,9 @@ void BrowserPane::end_page_process() {
     if (BrowserView* view = shared_->alive()) view->end_page_process();
 }
 
-std::unique_ptr<BrowserPane> create_browser_pane(QWidget& window, const QRect& place, CaptureTiming timing,
-                                                 bool start_page) {
-    return std::unique_ptr<BrowserPane>(new BrowserPane(window, place, std::move(timing), start_page));
+std::unique_ptr<BrowserPane> create_browser_pane(BrowserEngine& engine, QWidget& window, int top,
+                                                 CaptureTiming timing, bool start_page) {
+    return std::unique_ptr<BrowserPane>(new BrowserPane(engine, window, top, std::move(timing), start_page));
 }
 
 }  // namespace qm

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QRect>
 #include <QString>
 #include <QVariant>
 
@@ -9,28 +8,21 @@
 #include <string>
 
 #include "harvest/page_pane.h"
+#include "ui/browser_engine.h"
 #include "harvest/wait_pumping.h"
 
 class QWidget;
 
 namespace qm {
 
+class BrowserEngine;
 class BrowserView;
-
-// Before the QApplication exists: what the browser engine needs of a program
-// that may load it later.
-void prepare_for_browser_panes();
-// The HTTP proxy ("host:port", the key "代理" of the section "网络") every
-// pane goes through; empty leaves the system's setting. Set at start-up: it
-// becomes Qt's application proxy when the first pane loads the engine,
-// before the engine's profile exists, and cannot change after that.
-void use_proxy_for_browser_panes(const std::string& proxy);
 
 // A harvesting window's browser pane ("网页框"): the web view of the browser
 // module, as the core sees a pane. Texts cross into the core as GBK here.
 // Scripts read the shown document; the pane waits for their results while
-// pending window events run. When the module cannot be loaded, the pane is a
-// label that says why, and every load fails with that reason.
+// pending window events run. Without the engine the pane is a label that
+// says why, and every load fails with that reason.
 class BrowserPane : public PagePane {
 public:
     ~BrowserPane() override;
@@ -55,8 +47,8 @@ public:
     struct Shared;
 
 private:
-    friend std::unique_ptr<BrowserPane> create_browser_pane(QWidget&, const QRect&, CaptureTiming, bool);
-    BrowserPane(QWidget& window, const QRect& place, CaptureTiming timing, bool start_page);
+    friend std::unique_ptr<BrowserPane> create_browser_pane(BrowserEngine&, QWidget&, int, CaptureTiming, bool);
+    BrowserPane(BrowserEngine& engine, QWidget& window, int top, CaptureTiming timing, bool start_page);
 
     std::shared_ptr<Shared> shared_;
     QPointer<QWidget> widget_;
@@ -67,11 +59,14 @@ private:
     QPointer<QObject> first_activation_;
 };
 
-// Puts a pane named "网页框" into the window at that place; the first pane
-// loads the browser module. The pane refuses every new window, and, with
+// Puts a pane named "网页框" into the window: below `top`, filling the rest
+// of the window with a small margin, as the window's size changes. The first
+// pane loads the engine. Where the engine cannot run, the pane is a label
+// saying why and what to do, and the engine says so once in a message. The
+// pane refuses every new window, and, with
 // `start_page`, shows the start page when the window is first activated
 // (sent twice, a pause apart; the pause runs window events as they come).
-std::unique_ptr<BrowserPane> create_browser_pane(QWidget& window, const QRect& place, CaptureTiming timing = {},
-                                                 bool start_page = true);
+std::unique_ptr<BrowserPane> create_browser_pane(BrowserEngine& engine, QWidget& window, int top,
+                                                 CaptureTiming timing = {}, bool start_page = true);
 
 }  // namespace qm

@@ -1,12 +1,15 @@
 #include "ui/cookie_bridge.h"
 
-#include <QCoreApplication>
-#include <QPointer>
+#include <QObject>
+#include <QTimer>
 
-#include <ctime>
+#include <memory>
 
+#include "text/gbk.h"
+#include "ui/browser_engine.h"
 #include "ui/browser_view.h"
-#include "web/web_access.h"
+#include "web/shared_cookies.h"
+#include "window/message_box.h"
 
 namespace qm {
 
@@ -38,103 +41,38 @@ BrowserCookie to_browser(const Cookie& c) {
     return cookie;
 }
 
-WebAccess*& shared_web() {
-    static WebAccess* web = nullptr;
-    return web;
-}
+// The engine's store as the shared cookies keep it equal to the requests'
+// store. The engine's store lives as long as the application; what it tells
+// after this mirror is gone is dropped.
+class EngineCookies : public CookieMirror {
+public:
+    EngineCookies(BrowserCookies& engine, SharedCookies& shared) : engine_(engine) {
+        engine_.set_listener([&shared, alive = std::weak_ptr<bool>(alive_)](const BrowserCookie& c, bool removed) {
+            if (!alive.expired()) shared.engine_changed(from_browser(c), removed);
+        });
+    }
+    void set_cookie(const Cookie& cookie) override { engine_.set_cookie(to_browser(cookie)); }
+    void delete_cookie(const Cookie& cookie) override { engine_.delete_cookie(to_browser(cookie)); }
 
-std::filesystem::path& cookie_file() {
-    static std::filesystem::path path;
-    return path;
-}
-
-CookieBridge*& the_bridge() {
-    static CookieBridge* bridge = nullptr;
-    return bridge;
-}
-
-void tell_changed() { emit shared_cookies_signal().changed(); }
-
-bool same_cookie(const Cookie& a, const Cookie& b) {
-    return a.name == b.name && a.domain == b.domain && a.path == b.path;
-}
+private:
+    BrowserCookies& engine_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
 
 }  // namespace
 
-CookieBridge::CookieBridge(WebAccess& web, BrowserCookies& engine, QObject* parent)
-    : QObject(parent), web_(web), engine_(engine) {
-    engine_.set_listener([this](const BrowserCookie& browser_cookie, bool removed) {
-        const Cookie cookie = from_browser(browser_cookie);
-        const std::string line = cookie_line(cookie);
-        if (removed) {
-            shared_.erase(line);
-            web_.remove_cookies([&](const Cookie& c) { return same_cookie(c, cookie); });
-        } else if (shared_.insert(line).second) {
-            web_.add_cookies({cookie});
-        } else {
-            return;
-        }
-        tell_changed();
+void share_cookies_with_engine(SharedCookies& cookies, BrowserEngine& engine) {
+    engine.set_loaded_listener([&cookies](BrowserCookies& store) {
+        cookies.attach_engine(std::make_unique<EngineCookies>(store, cookies));
     });
-    web_.set_cookies_changed([this] {
-        push_from_web();
-        tell_changed();
+}
+
+void save_cookies_after_changes(SharedCookies& cookies, MessageBoxes& messages, QObject& context) {
+    cookies.set_save_scheduler(
+        [&context](int delay_ms, std::function<void()> save) { QTimer::singleShot(delay_ms, &context, std::move(save)); });
+    cookies.set_save_failed_listener([&messages](const std::string& message) {
+        messages.show_message(message, "信息："_gbk, MessageIcon::warning);
     });
-    push_from_web();
-}
-
-void CookieBridge::sign_out() {
-    // Every marketplace cookie either side holds: the engine's ones are all
-    // among the lines both share.
-    std::vector<Cookie> gone;
-    for (const Cookie& cookie : web_.cookies())
-        if (is_marketplace_cookie(cookie)) gone.push_back(cookie);
-    for (auto it = shared_.begin(); it != shared_.end();) {
-        const std::optional<Cookie> cookie = parse_cookie_line(*it);
-        if (cookie && is_marketplace_cookie(*cookie)) {
-            gone.push_back(*cookie);
-            it = shared_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    web_.remove_cookies(is_marketplace_cookie);
-    for (const Cookie& cookie : gone) engine_.delete_cookie(to_browser(cookie));
-}
-
-// What the requests' store holds and the engine has not been given yet.
-void CookieBridge::push_from_web() {
-    for (const Cookie& cookie : web_.cookies())
-        if (shared_.insert(cookie_line(cookie)).second) engine_.set_cookie(to_browser(cookie));
-}
-
-SharedCookiesSignal& shared_cookies_signal() {
-    static QPointer<SharedCookiesSignal> signal;
-    if (!signal) signal = new SharedCookiesSignal(QCoreApplication::instance());
-    return *signal;
-}
-
-void share_cookies_with_browser_panes(WebAccess& web) {
-    shared_web() = &web;
-    // Until a pane loads the engine, only fetches change the store.
-    web.set_cookies_changed(tell_changed);
-}
-
-void keep_shared_cookies_in(const std::filesystem::path& path) { cookie_file() = path; }
-
-void sign_out_of_marketplace() {
-    if (!shared_web()) return;
-    if (the_bridge())
-        the_bridge()->sign_out();
-    else
-        shared_web()->remove_cookies(is_marketplace_cookie);
-    if (!cookie_file().empty()) save_cookie_file(*shared_web(), cookie_file(), std::time(nullptr));
-    tell_changed();
-}
-
-void bridge_browser_cookies(BrowserCookies& engine) {
-    if (the_bridge() || !shared_web()) return;
-    the_bridge() = new CookieBridge(*shared_web(), engine, QCoreApplication::instance());
 }
 
 }  // namespace qm

@@ -24,12 +24,12 @@ namespace {
 
 constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 560;
-
+constexpr int kPaneTop = 76;
 
 }  // namespace
 
 KeywordWindow::KeywordWindow(SettingsFile& settings, MessageBoxes& messages, Desktop& desktop, WebAccess& web,
-                             QWidget* owner)
+                             BrowserEngine& engine, QWidget* owner)
     : QWidget(owner, Qt::Window),
       settings_(settings),
       desktop_(desktop),
@@ -37,13 +37,13 @@ KeywordWindow::KeywordWindow(SettingsFile& settings, MessageBoxes& messages, Des
       harvest_(HarvestEnvironment{access_, messages, web, read_network_settings(settings).request_interval_ms}) {
     setObjectName(u"关键词窗口"_s);
     setFixedSize(kClientWidth, kClientHeight);
-    build();
+    build(engine);
     apply_form(*this, access_, keyword_window_form());
     load_keyword_window_settings(settings_, access_);
     apply_mode2_rule();
 }
 
-void KeywordWindow::build() {
+void KeywordWindow::build(BrowserEngine& engine) {
     place(new QLabel(this), u"标签1"_s, 8, 10, 40, 24);
     place(new QComboBox(this), u"组合框排序"_s, 48, 10, 72, 24);
     place(new QLabel(this), u"标签2"_s, 136, 10, 40, 24);
@@ -57,7 +57,7 @@ void KeywordWindow::build() {
     auto* mode2 = place(new QCheckBox(this), u"选择框模式2"_s, 500, 44, 112, 24);
     place(new QCheckBox(this), u"选择框模式2强制"_s, 620, 44, 150, 24);
     // The start page on the first activation, new windows refused.
-    pane_ = create_browser_pane(*this, QRect(8, 76, 784, 476));
+    pane_ = create_browser_pane(engine, *this, kPaneTop);
     for (QLabel* label : findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     // Each box is announced by the label before it; the check boxes by their captions.
     label_controls(*this, {

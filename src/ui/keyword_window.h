@@ -10,6 +10,7 @@
 
 namespace qm {
 
+class BrowserEngine;
 class Desktop;
 class MessageBoxes;
 class SettingsFile;
@@ -23,7 +24,7 @@ class KeywordWindow : public QWidget {
     Q_OBJECT
 public:
     KeywordWindow(SettingsFile& settings, MessageBoxes& messages, Desktop& desktop, WebAccess& web,
-                  QWidget* owner = nullptr);
+                  BrowserEngine& engine, QWidget* owner = nullptr);
 
     // The window as the core sees it (controls by objectName).
     WindowAccess& access() { return access_; }
@@ -34,7 +35,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void build();
+    void build(BrowserEngine& engine);
     void apply_mode2_rule();
     void choose_output_file();
 

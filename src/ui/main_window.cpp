@@ -23,9 +23,9 @@
 #include "settings/settings_file.h"
 #include "web/sign_in_status.h"
 #include "text/gbk.h"
+#include "web/shared_cookies.h"
 #include "web/web_access.h"
 #include "ui/accessible_names.h"
-#include "ui/cookie_bridge.h"
 #include "ui/desktop.h"
 #include "ui/form_widgets.h"
 #include "ui/help_texts.h"
@@ -169,7 +169,6 @@ void MainWindow::build_toolbar() {
     auto* overview_link = place(new LinkLabel(QString(), QString(), overview), u"超级链接框概览"_s, 0, 50, 68, 20);
     connect(overview, &PictureBox::pressed, this, &MainWindow::open_overview);
     connect(overview_link, &LinkLabel::pressed, this, &MainWindow::open_overview);
-    connect(&shared_cookies_signal(), &SharedCookiesSignal::changed, this, &MainWindow::show_sign_in_status);
 
     auto* line = place(new QFrame(this), u"标签10"_s, 0, 91, kClientWidth, 2);
     line->setFrameShape(QFrame::HLine);
@@ -264,8 +263,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // One shop window: a second press brings the open one to the front.
 void MainWindow::open_shop_window() {
+    if (!engine_) return;
     if (!shop_window_) {
-        shop_window_ = new ShopWindow(settings_, messages_, desktop_, this);
+        shop_window_ = new ShopWindow(settings_, messages_, desktop_, *engine_, this);
         shop_window_->harvest().set_market_rules(rules_);
     }
     shop_window_->show();
@@ -316,30 +316,42 @@ void MainWindow::show_template_reference() {
 
 // One sign-in window: a second press brings the open one to the front.
 void MainWindow::open_sign_in_window() {
-    if (!web_) return;
+    if (!cookies_ || !engine_) return;
     if (!sign_in_window_) {
         // The address a test gives, else the marketplace's sign-in page as the rules name it.
         QString address = sign_in_address_;
         if (address.isEmpty() && rules_) address = from_gbk(rules_->verification.sign_in_address);
-        sign_in_window_ = address.isEmpty() ? new SignInWindow(*web_, this) : new SignInWindow(*web_, this, address);
+        sign_in_window_ = address.isEmpty() ? new SignInWindow(*cookies_, *engine_, messages_, this)
+                                            : new SignInWindow(*cookies_, *engine_, messages_, this, address);
     }
     sign_in_window_->show();
     sign_in_window_->raise();
     sign_in_window_->activateWindow();
 }
 
+MainWindow::~MainWindow() {
+    if (cookies_) cookies_->remove_listener(cookies_listener_);
+}
+
+void MainWindow::set_shared_cookies(SharedCookies& cookies) {
+    if (cookies_) cookies_->remove_listener(cookies_listener_);
+    cookies_ = &cookies;
+    cookies_listener_ = cookies.add_listener([this] { show_sign_in_status(); });
+    show_sign_in_status();
+}
+
 void MainWindow::show_sign_in_status() {
     auto* status = findChild<QLabel*>(u"标签登录状态"_s);
-    const QString text = web_ ? from_gbk(sign_in_status(web_->cookies())) : QString();
+    const QString text = cookies_ ? from_gbk(sign_in_status(cookies_->cookies())) : QString();
     status->setText(text);
     status->setToolTip(text);
 }
 
 // One keyword window at most: a second press brings the open one to the front.
 void MainWindow::open_keyword_window() {
-    if (!web_) return;
+    if (!web_ || !engine_) return;
     if (!keyword_window_) {
-        keyword_window_ = new KeywordWindow(settings_, messages_, desktop_, *web_, this);
+        keyword_window_ = new KeywordWindow(settings_, messages_, desktop_, *web_, *engine_, this);
         keyword_window_->set_verification_prompt(verification_);
         keyword_window_->harvest().set_market_rules(rules_);
     }

@@ -8,8 +8,10 @@
 
 namespace qm {
 
+class BrowserEngine;
 class CollectionRun;
 struct MarketRules;
+class SharedCookies;
 class Desktop;
 class KeywordWindow;
 class MessageBoxes;
@@ -29,16 +31,19 @@ class MainWindow : public QWidget {
 public:
     MainWindow(SettingsFile& settings, MessageBoxes& messages, Desktop& desktop, TextDialogArgs& dialog_args,
                QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The window as the core sees it (controls by objectName).
     WindowAccess& access() { return access_; }
     // The run the start button drives; set once the run exists.
     void set_collection_run(CollectionRun* run) { run_ = run; }
     // The page fetcher of the keyword window; set before that window opens.
-    void set_web_access(WebAccess& web) {
-        web_ = &web;
-        show_sign_in_status();
-    }
+    void set_web_access(WebAccess& web) { web_ = &web; }
+    // The cookies the sign-in status reads and the sign-in window shares; set
+    // before that window opens, and outliving this window.
+    void set_shared_cookies(SharedCookies& cookies);
+    // The engine of the windows with a browser pane; set before they open.
+    void set_browser_engine(BrowserEngine& engine) { engine_ = &engine; }
     // Where "导出表格" reads the reviews from; without one the entry does nothing.
     void set_review_store(ReviewStore* store) { store_ = store; }
     // Where a harvest started here lets the user pass the marketplace's check.
@@ -94,9 +99,12 @@ private:
     ReviewStore* store_ = nullptr;
     QPointer<ReviewOverviewWindow> overview_;
     WebAccess* web_ = nullptr;
+    SharedCookies* cookies_ = nullptr;
+    int cookies_listener_ = -1;
     KeywordWindow* keyword_window_ = nullptr;
     VerificationPrompt* verification_ = nullptr;
     const MarketRules* rules_ = nullptr;
+    BrowserEngine* engine_ = nullptr;
     ShopWindow* shop_window_ = nullptr;
     SignInWindow* sign_in_window_ = nullptr;
     QString sign_in_address_;

@@ -26,16 +26,11 @@ constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 600;
 // The pane fills the window below the two rows of controls.
 constexpr int kPaneTop = 72;
-constexpr int kMargin = 8;
-
-QRect pane_place(int width, int height) {
-    return {kMargin, kPaneTop, width - 2 * kMargin, height - kPaneTop - kMargin};
-}
 
 }  // namespace
 
-ShopWindow::ShopWindow(SettingsFile& settings, MessageBoxes& messages, Desktop& desktop, QWidget* owner,
-                       CaptureTiming timing)
+ShopWindow::ShopWindow(SettingsFile& settings, MessageBoxes& messages, Desktop& desktop, BrowserEngine& engine,
+                       QWidget* owner, CaptureTiming timing)
     : QWidget(owner, Qt::Window), settings_(settings), desktop_(desktop), access_(*this) {
     timing = window_capture_timing(std::move(timing));
     setObjectName(u"店铺窗口"_s);
@@ -52,7 +47,7 @@ ShopWindow::ShopWindow(SettingsFile& settings, MessageBoxes& messages, Desktop& 
     auto* help = place(new QPushButton(this), u"按钮1"_s, 472, 40, 24, 24);
     auto* count = place(new QPushButton(this), u"按钮查询宝贝数"_s, 512, 8, 280, 24);
     auto* start = place(new QPushButton(this), u"按钮开始"_s, 512, 40, 280, 24);
-    pane_ = create_browser_pane(*this, pane_place(kClientWidth, kClientHeight), timing);
+    pane_ = create_browser_pane(engine, *this, kPaneTop, timing);
 
     apply_form(*this, access_, shop_window_form());
     load_shop_window_settings(settings_, access_);
@@ -73,11 +68,6 @@ void ShopWindow::closeEvent(QCloseEvent* event) {
     // Work still under way ends at its next stop check, not behind a hidden window.
     harvest_->stop();
     event->accept();
-}
-
-void ShopWindow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (pane_ && pane_->widget()) pane_->widget()->setGeometry(pane_place(width(), height()));
 }
 
 void ShopWindow::choose_output_file() {

@@ -9,6 +9,7 @@
 
 namespace qm {
 
+class BrowserEngine;
 class BrowserPane;
 class Desktop;
 class MessageBoxes;
@@ -25,8 +26,8 @@ class ShopWindow : public QWidget {
     Q_OBJECT
 public:
     // The timing's sleeps run window events unless it brings a sleep of its own.
-    ShopWindow(SettingsFile& settings, MessageBoxes& messages, Desktop& desktop, QWidget* owner,
-               CaptureTiming timing = {});
+    ShopWindow(SettingsFile& settings, MessageBoxes& messages, Desktop& desktop, BrowserEngine& engine,
+               QWidget* owner, CaptureTiming timing = {});
     ~ShopWindow() override;
 
     WindowAccess& access() { return access_; }
@@ -35,7 +36,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void choose_output_file();

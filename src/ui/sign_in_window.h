@@ -9,8 +9,10 @@
 
 namespace qm {
 
+class BrowserEngine;
 class BrowserPane;
-class WebAccess;
+class MessageBoxes;
+class SharedCookies;
 
 // The marketplace's sign-in page; a program's tests reach the simulated one
 // over plain HTTP.
@@ -24,7 +26,8 @@ inline constexpr char kSignInAddress[] = "https://login.taobao.com/member/login.
 class SignInWindow : public QWidget {
     Q_OBJECT
 public:
-    SignInWindow(WebAccess& web, QWidget* owner, QString address = QString::fromUtf8(kSignInAddress));
+    SignInWindow(SharedCookies& cookies, BrowserEngine& engine, MessageBoxes& messages, QWidget* owner,
+                 QString address = QString::fromUtf8(kSignInAddress));
     ~SignInWindow() override;
 
     WindowAccess& access() { return access_; }
@@ -36,8 +39,11 @@ protected:
 
 private:
     void show_status();
+    void sign_out();
 
-    WebAccess& web_;
+    SharedCookies& cookies_;
+    MessageBoxes& messages_;
+    int listener_ = -1;
     QString address_;
     QtWindowAccess access_;
     std::unique_ptr<BrowserPane> pane_;

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <fstream>
+#include <unordered_map>
 
+#include "files/replace_file.h"
 #include "text/gbk.h"
 #include "web/market_hosts.h"
 #include "web/web_access.h"
@@ -127,6 +128,16 @@ std::optional<Cookie> parse_cookie_line(std::string_view line) {
     return c;
 }
 
+std::string cookie_key(const Cookie& c) {
+    std::string key = c.subdomains ? "." : "";
+    key += c.domain;
+    key += '\t';
+    key += c.path;
+    key += '\t';
+    key += c.name;
+    return key;
+}
+
 std::string cookie_line(const Cookie& c) {
     std::string line;
     if (c.http_only) line += kHttpOnlyPrefix;
@@ -145,29 +156,72 @@ std::string cookie_line(const Cookie& c) {
 
 CookieFileContents read_cookie_file(const fs::path& path, std::time_t now) {
     CookieFileContents contents;
-    std::error_code error;
-    if (!fs::exists(path, error)) return contents;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path, error)) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT) contents.damaged = 1;
+        return contents;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         contents.damaged = 1;
         return contents;
     }
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || (line.front() == '#' && line.rfind(kHttpOnlyPrefix, 0) != 0)) continue;
-        std::optional<Cookie> cookie = parse_cookie_line(line);
-        if (!cookie) {
-            ++contents.damaged;
-            continue;
-        }
-        if (cookie->expires > now) contents.cookies.push_back(std::move(*cookie));
+    // As ssh does with its keys: credentials that someone else could have
+    // put there are not used.
+    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(fd);
+        contents.unsafe = true;
+        return contents;
     }
-    if (in.bad()) ++contents.damaged;
+    std::unordered_map<std::string, size_t> at;  // key -> index in contents.cookies
+    std::string line;
+    bool too_long = false;
+    const auto take_line = [&] {
+        if (too_long) {
+            ++contents.damaged;
+        } else {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty() && !(line.front() == '#' && line.rfind(kHttpOnlyPrefix, 0) != 0)) {
+                std::optional<Cookie> cookie = parse_cookie_line(line);
+                if (!cookie) {
+                    ++contents.damaged;
+                } else if (cookie->expires > now) {
+                    const auto [it, added] = at.emplace(cookie_key(*cookie), contents.cookies.size());
+                    if (added) contents.cookies.push_back(std::move(*cookie));
+                    else contents.cookies[it->second] = std::move(*cookie);
+                }
+            }
+        }
+        line.clear();
+        too_long = false;
+    };
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ++contents.damaged;
+            break;
+        }
+        if (n == 0) break;
+        for (std::string_view rest(buffer, static_cast<size_t>(n)); !rest.empty();) {
+            const size_t end = rest.find('\n');
+            const std::string_view piece = rest.substr(0, end);
+            if (!too_long && line.size() + piece.size() <= kMaxCookieLine) line.append(piece);
+            else too_long = true;
+            if (end == std::string_view::npos) break;
+            take_line();
+            rest.remove_prefix(end + 1);
+        }
+    }
+    if (!line.empty() || too_long) take_line();
+    ::close(fd);
+    // Replaced cookies keep their first place; kept in the file's order otherwise.
     return contents;
 }
 
-bool write_cookie_file(const fs::path& path, const std::vector<Cookie>& cookies, std::time_t now) {
+WriteResult write_cookie_file(const fs::path& path, const std::vector<Cookie>& cookies, std::time_t now) {
     std::string text = "# Quillmere cookies: the marketplace sign-in. Keep this file private.\n";
     for (const Cookie& c : cookies) {
         if (c.expires <= now || !fits_field(c.domain) || !fits_field(c.path) || !fits_field(c.name) ||
@@ -176,36 +230,24 @@ bool write_cookie_file(const fs::path& path, const std::vector<Cookie>& cookies,
         text += cookie_line(c);
         text += '\n';
     }
-    const std::string temp = path.string() + ".new";
-    ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
+    // The file holds credentials: the user's own, readable by nobody else.
+    // A file someone else owns was never read; it is replaced by this user's
+    // own, not written into.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (st.st_uid != ::geteuid()) ::unlink(path.c_str());
+        else if ((st.st_mode & 07777) != (S_IRUSR | S_IWUSR)) ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
     }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
-
-int load_cookie_file(WebAccess& web, const fs::path& path, std::time_t now) {
-    CookieFileContents contents = read_cookie_file(path, now);
-    web.add_cookies(contents.cookies);
-    return contents.damaged;
-}
-
-bool save_cookie_file(WebAccess& web, const fs::path& path, std::time_t now) {
-    return write_cookie_file(path, web.cookies(), now);
+    return replace_file(path, text, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 std::string damaged_cookie_file_message(const fs::path& path, int damaged) {
     return "登录信息文件中有 "_gbk + std::to_string(damaged) + " 条无法读取，已跳过；需要时请重新登录淘宝。\r\n"_gbk +
+           utf8_to_gbk(path.string());
+}
+
+std::string unsafe_cookie_file_message(const fs::path& path) {
+    return "登录信息文件属于别的用户，或别人也能修改它，所以没有读取（登录信息只从你自己的文件读取）；需要时请重新登录淘宝。\r\n"_gbk +
            utf8_to_gbk(path.string());
 }
 

@@ -1,5 +1,6 @@
 #include "web/cookie_store.h"
 
+#include <ctime>
 #include <string>
 
 namespace qm {
@@ -32,8 +33,12 @@ std::vector<Cookie> stored_cookies(CURLSH* share) {
     StoreHandle store(share);
     curl_slist* list = nullptr;
     if (!store.get() || curl_easy_getinfo(store.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK) return out;
-    for (curl_slist* at = list; at; at = at->next)
-        if (auto cookie = parse_cookie_line(at->data)) out.push_back(std::move(*cookie));
+    const std::time_t now = std::time(nullptr);
+    for (curl_slist* at = list; at; at = at->next) {
+        auto cookie = parse_cookie_line(at->data);
+        // A removed cookie may still be listed, expired, until the store next tidies up.
+        if (cookie && (cookie->expires == 0 || cookie->expires > now)) out.push_back(std::move(*cookie));
+    }
     curl_slist_free_all(list);
     return out;
 }
@@ -48,14 +53,16 @@ void store_cookies(CURLSH* share, const std::vector<Cookie>& cookies) {
 }
 
 void drop_stored_cookies(CURLSH* share, const std::function<bool(const Cookie&)>& pick) {
-    std::vector<Cookie> kept = stored_cookies(share);
-    std::erase_if(kept, pick);
-    {
-        StoreHandle store(share);
-        if (!store.get()) return;
-        curl_easy_setopt(store.get(), CURLOPT_COOKIELIST, "ALL");
+    // Each picked cookie is replaced by an expired one of the same key, which
+    // the store drops: nothing else is taken out, so a cookie a transfer
+    // stores meanwhile stays.
+    StoreHandle store(share);
+    if (!store.get()) return;
+    for (Cookie cookie : stored_cookies(share)) {
+        if (!pick(cookie)) continue;
+        cookie.expires = 1;
+        curl_easy_setopt(store.get(), CURLOPT_COOKIELIST, cookie_line(cookie).c_str());
     }
-    store_cookies(share, kept);
 }
 
 }  // namespace qm

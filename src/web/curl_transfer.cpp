@@ -53,7 +53,7 @@ curl_slist* header_list(std::string_view text, curl_slist* list) {
     return list;
 }
 
-CURLcode perform(CurlTransfer& call, CURL* easy) {
+void set_options(CurlTransfer& call, CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_URL, call.url.c_str());
     curl_easy_setopt(easy, CURLOPT_SHARE, call.share);
     // Turns the cookie engine on; a reused handle keeps it on, and setting it
@@ -96,34 +96,45 @@ CURLcode perform(CurlTransfer& call, CURL* easy) {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    call.header_list = list;
 
-    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
-    if (curl_multi_add_handle(call.multi, easy) == CURLM_OK) {
-        int running = 1;
-        while (!call.cancel.load()) {
-            if (curl_multi_perform(call.multi, &running) != CURLM_OK) break;
-            if (running == 0) {
-                int left = 0;
-                while (CURLMsg* msg = curl_multi_info_read(call.multi, &left))
-                    if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) result = msg->data.result;
-                break;
-            }
-            // curl_multi_wakeup ends this wait at once when the caller gives up.
-            curl_multi_poll(call.multi, nullptr, 0, 1000, nullptr);
-        }
-        curl_multi_remove_handle(call.multi, easy);
-    }
-    curl_slist_free_all(list);
-    return result;
 }
 
 }  // namespace
 
-void run_curl_transfer(CurlTransfer& call) {
-    CURL* easy = call.easy;
-    CURLcode result = perform(call, easy);
-    call.result = result;
-    if (result == CURLE_OK && !call.too_big) {
+void begin_curl_transfer(CurlTransfer& call) {
+    set_options(call, call.easy);
+    call.added = curl_multi_add_handle(call.multi, call.easy) == CURLM_OK;
+    call.ended = !call.added;
+}
+
+bool step_curl_transfer(CurlTransfer& call) {
+    if (call.ended) return true;
+    int running = 1;
+    if (curl_multi_perform(call.multi, &running) != CURLM_OK) {
+        call.ended = true;
+        return true;
+    }
+    if (running == 0) {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(call.multi, &left))
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == call.easy) call.result = msg->data.result;
+        call.ended = true;
+    }
+    return call.ended;
+}
+
+void wait_curl_transfer(CurlTransfer& call, int timeout_ms) {
+    // curl_multi_wakeup ends this wait at once when the caller gives up.
+    curl_multi_poll(call.multi, nullptr, 0, timeout_ms, nullptr);
+}
+
+void finish_curl_transfer(CurlTransfer& call) {
+    if (call.added) curl_multi_remove_handle(call.multi, call.easy);
+    call.added = false;
+    curl_slist_free_all(call.header_list);
+    call.header_list = nullptr;
+    if (call.ended && call.result == CURLE_OK && !call.too_big) {
         call.completed = true;
         call.header_block = std::move(call.current_headers);
         // The response's cookies also go to the host that was asked for,
@@ -131,10 +142,16 @@ void run_curl_transfer(CurlTransfer& call) {
         if (find_text(call.header_block, "Set-Cookie: ", 1, true) > 0)
             for (const std::string& line :
                  cookie_lines_for_host(call.header_block, call.cookie_host, std::time(nullptr)))
-                curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+                curl_easy_setopt(call.easy, CURLOPT_COOKIELIST, line.c_str());
     } else {
         call.body.clear();
     }
+}
+
+void run_curl_transfer(CurlTransfer& call) {
+    begin_curl_transfer(call);
+    while (!call.cancel.load() && !step_curl_transfer(call)) wait_curl_transfer(call, 1000);
+    finish_curl_transfer(call);
 }
 
 std::string transfer_failure(const CurlTransfer& transfer) {

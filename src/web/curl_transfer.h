@@ -35,7 +35,10 @@ struct CurlTransfer {
     // transfer state
     std::string current_headers;
     bool too_big = false;
-    CURLcode result = CURLE_OK;
+    curl_slist* header_list = nullptr;
+    bool added = false;  // to the multi handle
+    bool ended = false;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
 };
 
 // Why a transfer that did not complete gave no page, for the user (GBK).
@@ -44,6 +47,18 @@ std::string transfer_failure(const CurlTransfer& transfer);
 // Carries out the transfer on the calling (worker) thread and writes the
 // response's cookies back for the host that was asked for.
 void run_curl_transfer(CurlTransfer& transfer);
+
+// The same in steps, for a thread that drives the transfer itself between
+// other work: begin, then step and wait in turn until a step says it ended
+// (or the caller gives up), then finish, which is always called.
+void begin_curl_transfer(CurlTransfer& transfer);
+// Moves the transfer on as far as it can go without waiting; true once it ended.
+bool step_curl_transfer(CurlTransfer& transfer);
+// Sleeps until the transfer's sockets are ready or `timeout_ms` passed.
+void wait_curl_transfer(CurlTransfer& transfer, int timeout_ms);
+// Takes the transfer off its multi handle and, when it ended well, keeps its
+// result and writes its cookies back; otherwise it is dropped.
+void finish_curl_transfer(CurlTransfer& transfer);
 
 // Asks a running transfer to stop within moments; its late result is dropped.
 void cancel_curl_transfer(CurlTransfer& transfer);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "web/curl_transfer.h"
 #include "window/pending_events.h"
 
 namespace qm {
@@ -14,6 +15,9 @@ using Clock = std::chrono::steady_clock;
 // How often a pending-events hook that cannot be waited on is asked (the
 // console programs' Ctrl-C check, tests' scripted events).
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
+// The longest sleep on a transfer's sockets with no hook installed: libcurl's
+// own timers end it earlier when they need to.
+constexpr auto kSocketWaitCap = std::chrono::milliseconds(1000);
 // How often `stopped` is asked when no hook is installed at all: nothing
 // else could make it change but another thread.
 constexpr auto kStopPollInterval = std::chrono::milliseconds(100);
@@ -74,6 +78,26 @@ bool wait_for_fetch(FetchDone& done, std::chrono::seconds limit, const std::func
         if (now >= deadline) return false;
     }
     return true;
+}
+
+bool drive_transfer_here(CurlTransfer& transfer, std::chrono::seconds limit) {
+    auto deadline = Clock::now() + limit;
+    auto next_events = Clock::now() + kPollInterval;
+    for (;;) {
+        if (step_curl_transfer(transfer)) return true;
+        auto now = Clock::now();
+        if (now >= deadline) return false;
+        const bool hooked = pending_events_hook_installed();
+        auto until = std::min(deadline, hooked ? next_events : now + kSocketWaitCap);
+        if (until > now) wait_curl_transfer(transfer, static_cast<int>(ceil_ms(until - now).count()));
+        if (!hooked) continue;
+        now = Clock::now();
+        if (now < next_events && now < deadline) continue;
+        // Window events run while the page is on its way, nested fetches
+        // included, and once more before the limit is given up on.
+        if (run_pending_events()) deadline = Clock::now() + limit;
+        next_events = Clock::now() + kPollInterval;
+    }
 }
 
 }  // namespace qm

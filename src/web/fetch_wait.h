@@ -8,6 +8,8 @@
 
 namespace qm {
 
+struct CurlTransfer;
+
 // The end of one fetch's transfer, announced once by the worker that ran it.
 class FetchDone {
 public:
@@ -36,5 +38,12 @@ private:
 // passes. Once `stopped` says true (it is asked after window events), the
 // wait lasts at most half a second more. Returns false when it gave up.
 bool wait_for_fetch(FetchDone& done, std::chrono::seconds limit, const std::function<bool()>& stopped);
+
+// Drives a begun transfer on the calling thread until it ends, sleeping on
+// its sockets and letting pending window events run at short intervals; each
+// event gives it a whole `limit` again. For a thread whose pending-events
+// hook cannot be waited on (or that has none): no other thread takes part.
+// Returns false when it gave up; the caller finishes the transfer either way.
+bool drive_transfer_here(CurlTransfer& transfer, std::chrono::seconds limit);
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 #include "web/fetch_wait.h"
 #include "web/fetch_workers.h"
 #include "web/request_headers.h"
+#include "window/pending_events.h"
 
 namespace qm {
 
@@ -76,6 +77,13 @@ struct WebAccess::Impl {
     std::string default_proxy;
     CurlHandles handles;
     FetchWorkers workers;  // declared last: its threads end first
+
+    // A call with its request filled in and its handles taken; null when the
+    // request cannot be made.
+    std::unique_ptr<Call> prepare(const FetchRequest& request);
+    void give_back(CurlTransfer& transfer);
+    // The body and headers of a call that ended (or was given up on).
+    std::string result_of(Call& call, bool timed_out, std::string* response_headers);
 };
 
 WebAccess::WebAccess() : impl_(std::make_unique<Impl>()) {}
@@ -121,16 +129,73 @@ PendingFetch::PendingFetch(PendingFetch&& other) noexcept = default;
 PendingFetch& PendingFetch::operator=(PendingFetch&& other) noexcept = default;
 bool PendingFetch::active() const { return state_ && state_->call; }
 
+std::unique_ptr<Call> WebAccess::Impl::prepare(const FetchRequest& request) {
+    const Method kind = method_of(request.method);
+    if (kind == Method::Invalid || !handles.share()) return nullptr;
+
+    auto call = std::make_unique<Call>();
+    CurlTransfer& transfer = call->transfer;
+    transfer.url = transfer_url(request.address);
+    transfer.cookie_host = host_of_url(request.address);
+    if (!is_blank(request.proxy)) transfer.proxy = request.proxy;
+    else if (!is_blank(default_proxy)) transfer.proxy = default_proxy;
+    if (!is_blank(request.user)) transfer.user = request.user;
+    if (!is_blank(request.password)) transfer.password = request.password;
+    transfer.post = kind == Method::Post;
+    transfer.post_data = request.post_data;
+    transfer.headers =
+        build_request_headers(request.address, request.extra_headers, transfer.post, request.post_data);
+    transfer.share = handles.share();
+    transfer.multi = handles.take_multi();
+    if (!transfer.multi) return nullptr;
+    transfer.easy = handles.take_easy(transfer.fresh_easy);
+    if (!transfer.easy) {
+        handles.give_back_multi(transfer.multi);
+        return nullptr;
+    }
+    return call;
+}
+
+void WebAccess::Impl::give_back(CurlTransfer& transfer) {
+    handles.give_back_multi(transfer.multi);
+    handles.give_back_easy(transfer.easy, transfer.completed);
+}
+
+std::string WebAccess::Impl::result_of(Call& call, bool timed_out, std::string* response_headers) {
+    CurlTransfer& transfer = call.transfer;
+    if (response_headers && transfer.completed) *response_headers = transfer.header_block;
+    if (transfer.completed && cookies_changed && find_text(transfer.header_block, "Set-Cookie: ", 1, true) > 0)
+        cookies_changed();
+    if (timed_out || !transfer.completed) return {};
+    std::string body = std::move(transfer.body);
+    size_t nul = body.find('\0');
+    if (nul != std::string::npos) body.resize(nul);
+    return body;
+}
+
 void PendingFetch::State::end(bool cancel) {
     if (cancel) cancel_curl_transfer(call->transfer);
     call->done.wait();
-    owner->handles.give_back_multi(call->transfer.multi);
-    owner->handles.give_back_easy(call->transfer.easy, call->transfer.completed);
+    owner->give_back(call->transfer);
 }
 
 std::string WebAccess::fetch_page(const FetchRequest& request, std::string* response_headers) {
-    PendingFetch fetch = start_fetch(request);
-    return finish_fetch(fetch, response_headers);
+    // Where the window toolkit can sleep until the page comes, a worker
+    // carries the transfer and wakes it. Anywhere else the calling thread
+    // carries it itself: two thread hand-offs cost more than a loopback page.
+    if (can_wait_for_pending_events()) {
+        PendingFetch fetch = start_fetch(request);
+        return finish_fetch(fetch, response_headers);
+    }
+    if (response_headers) response_headers->clear();
+    const std::unique_ptr<Call> call = impl_->prepare(request);
+    if (!call) return {};
+    CurlTransfer& transfer = call->transfer;
+    begin_curl_transfer(transfer);
+    const bool ended = drive_transfer_here(transfer, std::chrono::seconds(request.time_limit > 0 ? request.time_limit : 30));
+    finish_curl_transfer(transfer);
+    impl_->give_back(transfer);
+    return impl_->result_of(*call, !ended, response_headers);
 }
 
 std::string WebAccess::fetch_page(std::string_view address) {
@@ -143,30 +208,12 @@ PendingFetch WebAccess::start_fetch(std::string_view address) {
 
 PendingFetch WebAccess::start_fetch(const FetchRequest& request) {
     PendingFetch fetch;
-    const Method kind = method_of(request.method);
-    if (kind == Method::Invalid || !impl_->handles.share()) return fetch;
-
-    auto call = std::make_unique<Call>();
-    CurlTransfer& transfer = call->transfer;
-    transfer.url = transfer_url(request.address);
-    transfer.cookie_host = host_of_url(request.address);
-    if (!is_blank(request.proxy)) transfer.proxy = request.proxy;
-    else if (!is_blank(impl_->default_proxy)) transfer.proxy = impl_->default_proxy;
-    if (!is_blank(request.user)) transfer.user = request.user;
-    if (!is_blank(request.password)) transfer.password = request.password;
-    transfer.post = kind == Method::Post;
-    transfer.post_data = request.post_data;
-    transfer.headers =
-        build_request_headers(request.address, request.extra_headers, transfer.post, request.post_data);
-    transfer.share = impl_->handles.share();
-    transfer.multi = impl_->handles.take_multi();
-    if (!transfer.multi) return fetch;
-    transfer.easy = impl_->handles.take_easy(transfer.fresh_easy);
+    std::unique_ptr<Call> call = impl_->prepare(request);
+    if (!call) return fetch;
     Call* running = call.get();
-    if (!transfer.easy || !impl_->workers.run([running] { run_curl_transfer(running->transfer); },
-                                              [running] { running->done.signal(); })) {
-        if (transfer.easy) impl_->handles.give_back_easy(transfer.easy, false);
-        impl_->handles.give_back_multi(transfer.multi);
+    if (!impl_->workers.run([running] { run_curl_transfer(running->transfer); },
+                            [running] { running->done.signal(); })) {
+        impl_->give_back(call->transfer);
         return fetch;
     }
     fetch.state_ = std::make_unique<PendingFetch::State>();
@@ -190,21 +237,12 @@ std::string WebAccess::finish_fetch(PendingFetch& fetch, std::string* response_h
     state.end(timed_out);
     const std::unique_ptr<Call> ended = std::move(state.call);
     fetch.state_.reset();
-
-    const CurlTransfer& transfer = ended->transfer;
-    if (response_headers && transfer.completed) *response_headers = transfer.header_block;
-    if (transfer.completed && impl_->cookies_changed && find_text(transfer.header_block, "Set-Cookie: ", 1, true) > 0)
-        impl_->cookies_changed();
-    if (timed_out || !transfer.completed) {
-        if (failure)
-            *failure = timed_out && stopped && stopped() ? "已停止"_gbk
-                       : timed_out ? std::to_string(state_limit.count()) + " 秒内没有读完"_gbk
-                                   : transfer_failure(transfer);
-        return {};
-    }
-    std::string body = std::move(ended->transfer.body);
-    size_t nul = body.find('\0');
-    if (nul != std::string::npos) body.resize(nul);
+    const bool failed = timed_out || !ended->transfer.completed;
+    std::string body = impl_->result_of(*ended, timed_out, response_headers);
+    if (failed && failure)
+        *failure = timed_out && stopped && stopped() ? "已停止"_gbk
+                   : timed_out ? std::to_string(state_limit.count()) + " 秒内没有读完"_gbk
+                               : transfer_failure(ended->transfer);
     return body;
 }
 

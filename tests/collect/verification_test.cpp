@@ -146,5 +146,37 @@ TEST(VerificationAddress, TheAnswersUrlOrTheSignInPage) {
     EXPECT_EQ(verification_address("{\"url\":\"javascript:alert(1)\"}"), "https://login.taobao.com/member/login.jhtml");
 }
 
+// The answer naming the check's address comes over plain HTTP: only the
+// marketplace's sites are opened, however the address tries to look like one.
+TEST(VerificationAddress, OnlyTheMarketplacesSitesAreOpened) {
+    const struct {
+        const char* address;
+        const char* host;
+        bool opened;
+    } cases[] = {
+        {"https://sec.taobao.com/query.htm?a=1", "sec.taobao.com", true},
+        {"http://TAOBAO.com/x", "taobao.com", true},
+        {"https://login.tmall.com:443/check", "login.tmall.com", true},
+        {"https://item.taobao.com./x", "item.taobao.com", true},
+        {"https://passport.alibaba.com/mini_login.htm", "passport.alibaba.com", true},
+        {"https://evil.example/x?taobao.com", "evil.example", false},
+        {"https://taobao.com.evil.example/", "taobao.com.evil.example", false},
+        {"https://nottaobao.com/", "nottaobao.com", false},
+        {"https://sec.taobao.com@evil.example/", "evil.example", false},
+        {"https://evil.example\\@sec.taobao.com/", "evil.example", false},
+        {"https://evil.example#@taobao.com", "evil.example", false},
+        {"https://www.alibaba.com/", "www.alibaba.com", false},
+        {"javascript:alert(1)//taobao.com", "", false},
+        {"file:///etc/passwd", "", false},
+        {"//sec.taobao.com/", "", false},
+        {"https://sec.taobao.com%2eevil.example/", "", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(browser_host(c.address), c.host) << c.address;
+        EXPECT_EQ(is_marketplace_check_address(c.address), c.opened) << c.address;
+    }
+}
+
 }  // namespace
 }  // namespace qm

@@ -16,6 +16,9 @@
 #include "keyword_harness.h"
 #include "support/built_programs.h"
 #include "settings/settings_file.h"
+#include "web/cookie_jar.h"
+#include "web/shared_cookies.h"
+#include "web/web_access.h"
 
 namespace qm {
 namespace {
@@ -157,6 +160,64 @@ TEST(HarvestProgram, AnInterruptStopsTheHarvest) {
     EXPECT_EQ(h.file().value_or(""), id_lines(ids(9000001, 41)));
     EXPECT_EQ(h.searches().size(), 2u);
     EXPECT_NE(slurp(err).find("OK！总采集了 41 条宝贝！"), std::string::npos) << slurp(err);
+}
+
+// Two programs on one cookie file: the window signs out while a headless
+// harvest that read the sign-in at its start is still running; the harvest's
+// end does not bring the sign-in back.
+TEST(HarvestProgram, ASignOutElsewhereSurvivesTheHarvestsEnd) {
+    sim::Fixture f;
+    f.searches.push_back(search("连衣裙", ids(9000001, 120)));
+    sim::Fault slow;
+    slow.kind = sim::FaultKind::Delay;
+    slow.match = "&s=40";
+    slow.delay_ms = 800;
+    f.path_faults.push_back(slow);
+    KeywordHarness h(std::move(f));
+    write_settings(h, "3", h.path());
+    const std::filesystem::path cookie_file = cookie_file_beside(h.dir() / "settings.ini");
+    Cookie signed_in;
+    signed_in.domain = "taobao.com";
+    signed_in.subdomains = true;
+    signed_in.name = "_nk_";
+    signed_in.value = "seller";
+    signed_in.expires = std::time(nullptr) + 86400;
+    ASSERT_TRUE(write_cookie_file(cookie_file, {signed_in}, std::time(nullptr)).ok);
+
+    const std::string settings_path = (h.dir() / "settings.ini").string();
+    const std::string err_path = (h.dir() / "stderr.txt").string();
+    const std::string path = program("quillmere-harvest").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null_fd = open("/dev/null", O_RDWR);
+        dup2(err_fd, 2);
+        dup2(null_fd, 1);
+        dup2(null_fd, 0);
+        execl(path.c_str(), "quillmere-harvest", "--keyword", "--settings", settings_path.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (h.searches().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(h.searches().size(), 2u);
+    ASSERT_NE(h.sim().log().front().header("Cookie").find("_nk_=seller"), std::string::npos);
+
+    // The window's sign-out, while the harvest waits for its slow page.
+    {
+        WebAccess web;
+        SharedCookies window(web, cookie_file);
+        EXPECT_EQ(window.load(std::time(nullptr)), "");
+        ASSERT_TRUE(window.sign_out(std::time(nullptr)).ok);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(err_path);
+    EXPECT_EQ(h.searches().size(), 3u);
+    EXPECT_TRUE(read_cookie_file(cookie_file, std::time(nullptr)).cookies.empty()) << slurp(cookie_file);
 }
 
 // The marketplace's check ends the harvest with status 3 and points to

@@ -114,7 +114,6 @@ private slots:
 int main(int argc, char** argv) {
     // The keyword window's pane: through a proxy where nothing listens.
     qm::prepare_for_browser_panes();
-    qm::use_proxy_for_browser_panes("127.0.0.1:9");
     QApplication app(argc, argv);
     AccessibilityTest test;
     return QTest::qExec(&test, argc, argv);

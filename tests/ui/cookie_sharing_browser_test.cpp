@@ -12,6 +12,7 @@
 #include "ui/browser_pane.h"
 #include "ui/cookie_bridge.h"
 #include "ui/qt_pending_events.h"
+#include "web/shared_cookies.h"
 #include "web/web_access.h"
 
 class CookieSharingBrowserTest : public QObject {
@@ -20,8 +21,20 @@ class CookieSharingBrowserTest : public QObject {
     std::unique_ptr<qm::sim::MarketSim> sim;
     qm::WebAccess web;
     QWidget host;
+    std::unique_ptr<qm::SharedCookies> cookies;
+    std::unique_ptr<qm::BrowserEngine> engine;
     std::unique_ptr<qm::BrowserPane> pane;
 
+    // Whether a Cookie header carries that "name=value".
+    static bool sends(const std::string& header, const std::string& pair) {
+        return ("; " + header + ";").find("; " + pair + ";") != std::string::npos;
+    }
+    // The value the requests' store holds for a cookie of that domain.
+    std::string web_value(const std::string& domain, const std::string& name) {
+        for (const qm::Cookie& c : web.cookies())
+            if (c.name == name && c.domain == domain) return c.value;
+        return "(none)";
+    }
     bool web_has(const std::string& name) {
         for (const qm::Cookie& c : web.cookies())
             if (c.name == name) return true;
@@ -42,10 +55,11 @@ private slots:
         QVERIFY(sim->start());
         web.set_default_proxy(sim->proxy());
         // Before the first pane: the engine reads both once.
-        qm::use_proxy_for_browser_panes(sim->proxy());
-        qm::share_cookies_with_browser_panes(web);
+        engine = std::make_unique<qm::BrowserEngine>(sim->proxy());
+        cookies = std::make_unique<qm::SharedCookies>(web, std::filesystem::path());
+        qm::share_cookies_with_engine(*cookies, *engine);
         host.resize(800, 600);
-        pane = qm::create_browser_pane(host, QRect(0, 0, 800, 600), {}, false);
+        pane = qm::create_browser_pane(*engine, host, 0, {}, false);
         QVERIFY(pane->has_browser());
         host.show();
     }
@@ -70,6 +84,52 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(cookie_sent_to("from-the-pane") != "(no request)", 20000);
         QVERIFY2(cookie_sent_to("from-the-pane").find("fetch_sid=9") != std::string::npos,
                  cookie_sent_to("from-the-pane").c_str());
+    }
+
+    // The marketplace renews its cookies with nearly every answer, from a
+    // page or from a fetch: the newest value stays in both stores, also once
+    // the engine's late echoes of each overwrite have come.
+    void a_renewed_cookie_keeps_its_newest_value_on_both_sides() {
+        const std::string attrs = "attrs=Domain%3D.taobao.com%3B%20Path%3D%2F%3B%20Max-Age%3D86400";
+        pane->navigate("http://login.taobao.com/__sim/cookie?name=sid&value=1&" + attrs);
+        QTRY_COMPARE_WITH_TIMEOUT(web_value("taobao.com", "sid"), std::string("1"), 20000);
+
+        web.fetch_page("http://login.taobao.com/__sim/cookie?name=sid&value=2&" + attrs);
+        pane->navigate("http://s.taobao.com/renewed-by-a-fetch");
+        QTRY_VERIFY_WITH_TIMEOUT(cookie_sent_to("renewed-by-a-fetch") != "(no request)", 20000);
+        QVERIFY2(sends(cookie_sent_to("renewed-by-a-fetch"), "sid=2"), cookie_sent_to("renewed-by-a-fetch").c_str());
+        QTest::qWait(3000);  // the engine's echoes have all come by now
+        QCOMPARE(web_value("taobao.com", "sid"), std::string("2"));
+        web.fetch_page("http://rate.taobao.com/after-renewal");
+        QVERIFY2(sends(cookie_sent_to("after-renewal"), "sid=2"),
+                 cookie_sent_to("after-renewal").c_str());
+
+        pane->navigate("http://login.taobao.com/__sim/cookie?name=sid&value=3&" + attrs);
+        QTRY_COMPARE_WITH_TIMEOUT(web_value("taobao.com", "sid"), std::string("3"), 20000);
+        QTest::qWait(1000);
+        QCOMPARE(web_value("taobao.com", "sid"), std::string("3"));
+        web.fetch_page("http://rate.taobao.com/after-page-renewal");
+        QVERIFY2(sends(cookie_sent_to("after-page-renewal"), "sid=3"),
+                 cookie_sent_to("after-page-renewal").c_str());
+    }
+
+    // A host-only cookie crosses both ways without becoming one of the
+    // host's subdomains too.
+    void a_host_only_cookie_keeps_its_scope_across_the_stores() {
+        web.fetch_page("http://item.taobao.com/__sim/cookie?name=fetch_host&value=1&attrs=Path%3D%2F");
+        pane->navigate("http://sub.item.taobao.com/host-only-from-a-fetch");
+        QTRY_VERIFY_WITH_TIMEOUT(cookie_sent_to("host-only-from-a-fetch") != "(no request)", 20000);
+        QCOMPARE(cookie_sent_to("host-only-from-a-fetch").find("fetch_host"), std::string::npos);
+        pane->navigate("http://item.taobao.com/host-only-at-home");
+        QTRY_VERIFY_WITH_TIMEOUT(cookie_sent_to("host-only-at-home") != "(no request)", 20000);
+        QVERIFY(cookie_sent_to("host-only-at-home").find("fetch_host=1") != std::string::npos);
+
+        pane->navigate("http://shop.taobao.com/__sim/cookie?name=pane_host&value=1&attrs=Path%3D%2F");
+        QTRY_VERIFY_WITH_TIMEOUT(web_value("shop.taobao.com", "pane_host") == "1", 20000);
+        for (const qm::Cookie& c : web.cookies())
+            if (c.name == "pane_host") QVERIFY(!c.subdomains);
+        web.fetch_page("http://sub.shop.taobao.com/host-only-from-a-page");
+        QCOMPARE(cookie_sent_to("host-only-from-a-page").find("pane_host"), std::string::npos);
     }
 
     void cleanupTestCase() {

@@ -231,7 +231,6 @@ int main(int argc, char** argv) {
     // The window's pane only shows the start page: through a proxy where
     // nothing listens, so it never looks for the real marketplace.
     qm::prepare_for_browser_panes();
-    qm::use_proxy_for_browser_panes("127.0.0.1:9");
     QApplication app(argc, argv);
     qm::use_window_font();
     KeywordWindowTest test;

@@ -134,6 +134,7 @@ private:
     std::unique_ptr<qm::SettingsFile> settings;
     qm::RecordingMessageBoxes messages;
     FakeDesktop desktop;
+    std::unique_ptr<qm::BrowserEngine> engine;
     std::unique_ptr<qm::ShopWindow> window;
 
     std::string output_path() const { return qm::to_gbk(QDir(dir->path()).filePath(u"店铺商品ID.txt"_s)); }
@@ -183,7 +184,7 @@ private:
     }
 
     void open_window() {
-        window = std::make_unique<qm::ShopWindow>(*settings, messages, desktop, nullptr, quick());
+        window = std::make_unique<qm::ShopWindow>(*settings, messages, desktop, *engine, nullptr, quick());
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -196,7 +197,7 @@ private slots:
         sim = std::make_unique<qm::sim::MarketSim>(marketplace());
         QVERIFY(sim->start());
         // Before the first pane: the engine reads it once.
-        qm::use_proxy_for_browser_panes(sim->proxy());
+        engine = std::make_unique<qm::BrowserEngine>(sim->proxy(), &messages);
     }
     void init() {
         dir = std::make_unique<QTemporaryDir>();
@@ -460,7 +461,7 @@ private slots:
                  u"[店铺采]\r\n保存="_s + QString::fromStdString(qm::gbk_to_utf8(output_path())) +
                      u"\r\n店铺=http://one.tmall.com/\r\n"_s);
 
-        window = std::make_unique<qm::ShopWindow>(*settings, messages, desktop, nullptr, quick());
+        window = std::make_unique<qm::ShopWindow>(*settings, messages, desktop, *engine, nullptr, quick());
         QCOMPARE(text("编辑框店铺地址"), std::string("http://one.tmall.com/"));
         QCOMPARE(text("编辑框数据包文件"), output_path());
     }
@@ -469,7 +470,7 @@ private slots:
     // raises the same one); the IDs it harvests feed a collection.
     void main_window_opens_the_window_whose_file_collects() {
         window.reset();
-        WindowHarness main_window(dir->path());
+        WindowHarness main_window(dir->path(), sim->proxy());
         main_window.web().set_default_proxy(sim->proxy());
         QVERIFY(main_window.show_and_activate());
         auto* open = main_window.control<QPushButton>("按钮按店铺");

@@ -45,7 +45,7 @@ class SignInBrowserTest : public QObject {
     QTemporaryDir dir;
     std::unique_ptr<WindowHarness> h;
 
-    QString cookie_path() const { return dir.filePath(QStringLiteral("cookies.txt")); }
+    QString cookie_path() const { return QString::fromStdString(h->cookies().file().string()); }
     QByteArray cookie_file() const {
         QFile file(cookie_path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -71,12 +71,8 @@ private slots:
         qm::install_qt_pending_events_hook();
         sim = std::make_unique<qm::sim::MarketSim>(marketplace());
         QVERIFY(sim->start());
-        h = std::make_unique<WindowHarness>(dir.path());
+        h = std::make_unique<WindowHarness>(dir.path(), sim->proxy());
         h->web().set_default_proxy(sim->proxy());
-        // Before the first pane: the engine reads both once.
-        qm::use_proxy_for_browser_panes(sim->proxy());
-        qm::share_cookies_with_browser_panes(h->web());
-        qm::keep_shared_cookies_in(cookie_path().toStdString());
         h->window().set_sign_in_address(QStringLiteral("http://login.taobao.com/member/login.jhtml"));
         QVERIFY(h->show_and_activate());
     }
@@ -113,9 +109,8 @@ private slots:
         std::string reviews = h->web().fetch_page(kReviews);
         QVERIFY2(reviews.find("only for members") != std::string::npos, reviews.c_str());
         QVERIFY(cookie_sent_to("feedRateList").find("cookie2=") != std::string::npos);
-        // The sign-in's lasting cookies go to the file at exit; the session one does not.
-        QVERIFY(qm::save_cookie_file(h->web(), cookie_path().toStdString(), std::time(nullptr)));
-        QVERIFY(cookie_file().contains("_nk_"));
+        // The sign-in's lasting cookies go to the file soon, without an exit; the session one does not.
+        QTRY_VERIFY_WITH_TIMEOUT(cookie_file().contains("_nk_"), 5000);
         QVERIFY(!cookie_file().contains("cookie2"));
 
         QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮退出登录")), Qt::LeftButton);

@@ -26,6 +26,7 @@
 #include "ui/qt_pending_events.h"
 #include "ui/qt_text.h"
 #include "ui/verification_window.h"
+#include "web/shared_cookies.h"
 #include "web/web_access.h"
 #include "window/control_store.h"
 
@@ -67,6 +68,8 @@ class VerificationBrowserTest : public QObject {
     qm::RegexInstances regex;
     qm::ControlStore window;
     qm::RecordingMessageBoxes messages;
+    std::unique_ptr<qm::SharedCookies> cookies;
+    std::unique_ptr<qm::BrowserEngine> engine;
     std::unique_ptr<QWidget> owner;
     qm::VerificationWindow* verification = nullptr;
     std::unique_ptr<qm::CollectionRun> run;
@@ -117,10 +120,11 @@ private slots:
         sim = std::make_unique<qm::sim::MarketSim>(checked_item());
         QVERIFY(sim->start());
         web.set_default_proxy(sim->proxy());
-        qm::use_proxy_for_browser_panes(sim->proxy());
-        qm::share_cookies_with_browser_panes(web);
+        engine = std::make_unique<qm::BrowserEngine>(sim->proxy(), &messages);
+        cookies = std::make_unique<qm::SharedCookies>(web, std::filesystem::path());
+        qm::share_cookies_with_engine(*cookies, *engine);
         owner = std::make_unique<QWidget>();
-        verification = new qm::VerificationWindow(owner.get());
+        verification = new qm::VerificationWindow(*engine, owner.get());
         run = std::make_unique<qm::CollectionRun>(qm::CollectEnvironment{window, messages, web, regex, 0});
         run->set_verification_prompt(verification);
 

@@ -17,14 +17,28 @@
 #include "settings/settings_file.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
+#include "ui/browser_engine.h"
+#include "ui/cookie_bridge.h"
 #include "ui/main_window.h"
 #include "ui/qt_text.h"
 #include "ui/text_dialog.h"
+#include "web/shared_cookies.h"
 #include "web/web_access.h"
 
 class WindowHarness {
 public:
-    explicit WindowHarness(const QString& dir) : dir_(dir) { open_window(); }
+    // The windows' panes go through `pane_proxy`; by default a closed port keeps them offline.
+    // `engine_check` says what keeps the engine from starting (the system's check by default).
+    explicit WindowHarness(const QString& dir, std::string pane_proxy = "127.0.0.1:9",
+                           qm::BrowserEngine::Check engine_check = qm::browser_engine_problem)
+        : dir_(dir),
+          cookies_(web_, QDir(dir).filePath(QStringLiteral("quillmere-cookies.txt")).toStdString()),
+          engine_(std::move(pane_proxy), &messages_, std::move(engine_check)) {
+        // As the window program does.
+        qm::save_cookies_after_changes(cookies_, messages_, *qApp);
+        qm::share_cookies_with_engine(cookies_, engine_);
+        open_window();
+    }
 
     // A new window on the same settings file, as after a restart.
     void open_window() {
@@ -37,6 +51,8 @@ public:
             qm::CollectEnvironment{window_->access(), messages_, web_, regex_, 0});
         window_->set_collection_run(run_.get());
         window_->set_web_access(web_);
+        window_->set_shared_cookies(cookies_);
+        window_->set_browser_engine(engine_);
     }
 
     // Shows the window and waits for its first activation (which loads).
@@ -66,6 +82,8 @@ public:
     qm::RecordingMessageBoxes& messages() { return messages_; }
     FakeDesktop& desktop() { return desktop_; }
     qm::WebAccess& web() { return web_; }
+    qm::BrowserEngine& engine() { return engine_; }
+    qm::SharedCookies& cookies() { return cookies_; }
     qm::CollectionRun& run() { return *run_; }
 
 private:
@@ -75,6 +93,8 @@ private:
     qm::TextDialogArgs dialog_args_;
     qm::WebAccess web_;
     qm::RegexInstances regex_;
+    qm::SharedCookies cookies_;
+    qm::BrowserEngine engine_;
     std::unique_ptr<qm::SettingsFile> settings_;
     std::unique_ptr<qm::MainWindow> window_;
     std::unique_ptr<qm::CollectionRun> run_;

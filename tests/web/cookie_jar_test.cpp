@@ -9,6 +9,7 @@
 
 #include "market_sim.h"
 #include "text/gbk.h"
+#include "web/shared_cookies.h"
 #include "web/web_access.h"
 
 namespace qm {
@@ -86,7 +87,7 @@ TEST_F(CookieFileTest, KeepsWhatOutlivesTheProcessPrivatelyAndReadsItBack) {
         make("tmall.com", "old", "1", kNow - 1),          // expired
         make("rate.tmall.com", "cart", "9", kNow + 60, false),
     };
-    ASSERT_TRUE(write_cookie_file(file_, cookies, kNow));
+    ASSERT_TRUE(write_cookie_file(file_, cookies, kNow).ok);
 
     struct stat st {};
     ASSERT_EQ(::stat(file_.c_str(), &st), 0);
@@ -119,13 +120,38 @@ TEST_F(CookieFileTest, ADamagedFileGivesWhatCanBeReadAndCountsTheRest) {
     EXPECT_EQ(read_cookie_file(dir_, kNow).damaged, 1);
 }
 
-TEST_F(CookieFileTest, AFailedWriteLeavesTheOldFile) {
-    ASSERT_TRUE(write_cookie_file(file_, {make("taobao.com", "a", "1", kNow + 10)}, kNow));
-    const std::string before = file_text();
-    // The temporary file's place is taken by a folder that cannot be removed.
-    fs::create_directories(file_.string() + ".new/x");
-    EXPECT_FALSE(write_cookie_file(file_, {make("taobao.com", "b", "2", kNow + 10)}, kNow));
-    EXPECT_EQ(file_text(), before);
+TEST_F(CookieFileTest, AFailedWriteSaysWhyAndAFileMadeLooseIsMadePrivateAgain) {
+    // A folder in the file's place is left, and the write says why.
+    fs::create_directories(file_ / "x");
+    const WriteResult failed = write_cookie_file(file_, {make("taobao.com", "b", "2", kNow + 10)}, kNow);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_FALSE(failed.reason.empty());
+    EXPECT_TRUE(fs::is_directory(file_ / "x"));
+    fs::remove_all(file_);
+
+    // A file that someone made readable by others goes back to the user alone.
+    ASSERT_TRUE(write_cookie_file(file_, {make("taobao.com", "a", "1", kNow + 10)}, kNow).ok);
+    ASSERT_EQ(::chmod(file_.c_str(), 0644), 0);
+    ASSERT_TRUE(write_cookie_file(file_, {make("taobao.com", "a", "2", kNow + 10)}, kNow).ok);
+    struct stat st {};
+    ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A line no server would send is skipped unread, the lines after it read;
+// a cookie given twice is kept once, with its later value.
+TEST_F(CookieFileTest, OverLongLinesAreSkippedAndALaterLineReplacesAnEarlier) {
+    std::ofstream(file_, std::ios::binary) << ".taobao.com\tTRUE\t/\tFALSE\t1900000000\tsid\t1\n"
+                                           << ".taobao.com\tTRUE\t/\tFALSE\t1900000000\thuge\t"
+                                           << std::string(4 << 20, 'x') << "\n"
+                                           << ".taobao.com\tTRUE\t/\tFALSE\t1900000000\tsid\t2\n"
+                                           << "tmall.com\tFALSE\t/\tFALSE\t1900000000\tcna\tq";
+    ::chmod(file_.c_str(), 0600);
+    const CookieFileContents read = read_cookie_file(file_, kNow);
+    EXPECT_EQ(read.damaged, 1);
+    ASSERT_EQ(read.cookies.size(), 2u);
+    EXPECT_EQ(read.cookies[0].value, "2");
+    EXPECT_EQ(read.cookies[1].name, "cna");
 }
 
 TEST(SignedInNickname, DecodesTheMarketplacesEscapes) {
@@ -186,11 +212,15 @@ TEST_F(CookieStoreTest, ASignInOutlivesARestartButSessionCookiesDoNot) {
     const fs::path file = fs::path(pattern) / "quillmere-cookies.txt";
     const std::time_t now = std::time(nullptr);
     web.add_cookies({make("taobao.com", "_nk_", "%5Cu6d4b", now + 3600), make("taobao.com", "cookie2", "s", 0)});
-    ASSERT_TRUE(save_cookie_file(web, file, now));
+    {
+        SharedCookies shared(web, file);
+        ASSERT_TRUE(shared.save(now).ok);
+    }
 
     WebAccess restarted;
     restarted.set_default_proxy(market.proxy());
-    EXPECT_EQ(load_cookie_file(restarted, file, now), 0);
+    SharedCookies shared(restarted, file);
+    EXPECT_EQ(shared.load(now), "");
     EXPECT_EQ(signed_in_nickname(restarted.cookies()), "测"_gbk);
     restarted.fetch_page("http://s.taobao.com/search");
     ASSERT_EQ(market.log().size(), 1u);

@@ -204,10 +204,13 @@ TEST_F(FetchTest, NestedFetchesUseConnectionsOfTheirOwn) {
     add_fault(FaultKind::Delay, "/slow", 0, 300);
     FakeEvents events;
     int inner = 0;
+    bool in_inner = false;  // a slow machine must not nest the second inside the first
     events.on_call = [&] {
-        if (inner >= 2) return false;
+        if (inner >= 2 || in_inner) return false;
         ++inner;
+        in_inner = true;
         EXPECT_NE(web.fetch_page("http://item.taobao.com/item.htm?id=200002"), "");
+        in_inner = false;
         return true;
     };
     EXPECT_NE(web.fetch_page("http://item.taobao.com/slow"), "");

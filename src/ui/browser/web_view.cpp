@@ -219,8 +219,9 @@ private:
 
 QNetworkCookie to_network_cookie(const BrowserCookie& c) {
     QNetworkCookie cookie(c.name, c.value);
-    // A leading dot is what makes a cookie go to the subdomains too.
-    cookie.setDomain(c.subdomains ? u"."_s + c.domain : c.domain);
+    // A cookie with a domain goes to the subdomains too; a host-only one is
+    // given without, and takes its host from the address it is set for.
+    if (c.subdomains) cookie.setDomain(u"."_s + c.domain);
     cookie.setPath(c.path);
     cookie.setSecure(c.secure);
     cookie.setHttpOnly(c.http_only);
