@@ -14,6 +14,9 @@ struct RawReview {
     std::string attribute_source;
     // The marketplace's ID of the review; empty when the record has none.
     std::string review_id;
+    // Whether the record held the list's review-text marker at all; a record
+    // without it is no review the store may keep (the marker may have changed).
+    bool content_found = true;
 };
 
 // Receives every review record of a page; true when the review was accepted.

@@ -139,6 +139,7 @@ RawReview read_record(const ReviewListRules& rules, const std::string& record, b
     review.content = replace_text(text_between(record, rules.content_left, rules.content_right, 0, 0, &position),
                                   rules.line_break, "\r\n");
     content_found = position != 0;
+    review.content_found = content_found;
     review.buyer = text_between(record, rules.buyer_left, rules.buyer_right);
     review.date = text_between(record, rules.date_left, rules.date_right);
     // Without attribute markers the whole record is where attributes are looked up.

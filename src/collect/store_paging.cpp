@@ -66,6 +66,9 @@ StorePaging::StorePaging(ReviewStore& store, const ItemInfo& item, const Collect
 }
 
 bool StorePaging::take(const RawReview& review) {
+    // Kept out of the store, so a run with mended markers reads its page again.
+    if (!review.content_found) return true;
+    page_readable_ = true;
     StoredRecord record = stored_record(review);
     const bool added = keys_.insert(record.key).second;
     if (!failed_) page_records_.push_back(std::move(record));
@@ -81,10 +84,12 @@ bool StorePaging::save(int page, const ListState& state) {
 }
 
 bool StorePaging::page_done(int page, const std::string& first_record, bool whole) {
+    const bool readable = page_readable_;
+    page_readable_ = false;
     if (failed_) return true;
     // A page that holds nothing new ends a run for new reviews only: the
     // list is known from there on.
-    if (only_new_ && store_.all_known(item_.item_id, page_records_)) {
+    if (only_new_ && readable && store_.all_known(item_.item_id, page_records_)) {
         ListState state = state_;
         state.complete = true;
         save(page, state);
@@ -95,7 +100,7 @@ bool StorePaging::page_done(int page, const std::string& first_record, bool whol
     state.complete = false;
     // A page left early, or one without records (a login or check page), is
     // asked for again next time.
-    if (whole && !first_record.empty()) {
+    if (whole && !first_record.empty() && readable) {
         state.next_page = page + 1;
         state.last_first_record = first_record;
     } else if (!saved_) {

@@ -56,6 +56,7 @@ private:
     std::unordered_set<std::string> keys_;  // of every record in the text
     bool failed_ = false;
     bool saved_ = false;  // a page of this run was stored
+    bool page_readable_ = false;  // a record of the page in hand held its review text
 };
 
 // The review list of an item that a review type selects: Tmall items have
