@@ -1,7 +1,6 @@
 #include "settings/settings_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "files/file_lock.h"
 #include "files/path_text.h"
 #include "files/replace_file.h"
 #include "settings/ini_file.h"
@@ -99,50 +99,6 @@ bool same_file(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
-
-// An exclusive lock on a file beside the settings file, held for one
-// read-modify-write. The lock file is removed while still held; a process
-// that was waiting on it finds it gone and locks a new one, so two never hold
-// the lock at once.
-class FileLock {
-public:
-    explicit FileLock(std::string path) : path_(std::move(path)) {
-        for (;;) {
-            fd_ = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-            if (fd_ < 0) break;
-            int rc;
-            do rc = ::flock(fd_, LOCK_EX);
-            while (rc != 0 && errno == EINTR);
-            struct stat held, now;
-            if (rc == 0 && ::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &now) == 0 &&
-                held.st_dev == now.st_dev && held.st_ino == now.st_ino)
-                return;
-            const int error = errno;
-            ::close(fd_);
-            fd_ = -1;
-            if (rc != 0) {
-                errno = error;
-                break;
-            }
-        }
-        error_ = errno;
-    }
-    ~FileLock() {
-        if (fd_ < 0) return;
-        ::unlink(path_.c_str());
-        ::close(fd_);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    bool held() const { return fd_ >= 0; }
-    int error() const { return error_; }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-    int error_ = 0;
-};
 
 std::string error_text(int error) { return system_error_text(error); }
 
@@ -261,7 +217,7 @@ bool SettingsFile::save(const std::vector<Write>& writes) {
     if (native.empty()) return fail("没有配置文件的路径"_gbk, count);
     const std::string target = write_target(native);
 
-    FileLock lock(target + ".lock");
+    FileLock lock(target + ".lock", 0666);
     if (!lock.held()) return fail(error_text(lock.error()), count);
     // Read again under the lock: another program may have saved since.
     FileRead current = read_whole_file(target);

@@ -1,7 +1,6 @@
 #include "web/shared_cookies.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cerrno>
 #include <unordered_map>
 
+#include "files/file_lock.h"
 #include "text/gbk.h"
 #include "web/web_access.h"
 
@@ -17,50 +17,6 @@ namespace qm {
 namespace fs = std::filesystem;
 
 namespace {
-
-// An exclusive lock on a file beside the cookie file, held for one
-// read-merge-write. The lock file is removed while still held; a process
-// that was waiting on it finds it gone and locks a new one, so two never
-// hold the lock at once.
-class FileLock {
-public:
-    explicit FileLock(std::string path) : path_(std::move(path)) {
-        for (;;) {
-            fd_ = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-            if (fd_ < 0) break;
-            int rc;
-            do rc = ::flock(fd_, LOCK_EX);
-            while (rc != 0 && errno == EINTR);
-            struct stat held {}, now {};
-            if (rc == 0 && ::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &now) == 0 &&
-                held.st_dev == now.st_dev && held.st_ino == now.st_ino)
-                return;
-            const int error = errno;
-            ::close(fd_);
-            fd_ = -1;
-            if (rc != 0) {
-                errno = error;
-                break;
-            }
-        }
-        error_ = errno;
-    }
-    ~FileLock() {
-        if (fd_ < 0) return;
-        ::unlink(path_.c_str());
-        ::close(fd_);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    bool held() const { return fd_ >= 0; }
-    int error() const { return error_; }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-    int error_ = 0;
-};
 
 CookieSaveResult save_failed(const fs::path& file, const std::string& reason) {
     return {false, "登录信息没有保存！登录信息文件无法写入：\r\n"_gbk + utf8_to_gbk(file.string()) + "\r\n（"_gbk +
@@ -224,7 +180,7 @@ void SharedCookies::report(const CookieSaveResult& result) {
 CookieSaveResult SharedCookies::save(std::time_t now) {
     if (file_.empty()) return {};
     last_save_ = now;
-    FileLock lock(file_.string() + ".lock");
+    FileLock lock(file_.string() + ".lock", 0600);
     if (!lock.held()) return save_failed(file_, system_error_text(lock.error()));
     // Read again under the lock: another program may have saved since.
     const CookieFileContents contents = read_cookie_file(file_, now);
