@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "collect/verification.h"
+#include "harvest/harvest_report.h"
 #include "harvest/id_file.h"
 #include "settings/keyword_window_settings.h"
 #include "text/gbk.h"
@@ -55,13 +56,9 @@ bool is_ascii_alnum(unsigned char c) {
 }
 
 // How many lost pages the closing message names one by one.
-constexpr size_t kListedPages = 10;
 
 std::string closing_message(const HarvestSummary& summary) {
-    const std::string count = std::to_string(summary.ids_written);
-    const bool whole = summary.complete() && summary.file_written;
-    std::string text = whole ? "OK！总采集了 "_gbk + count + " 条宝贝！"_gbk
-                             : "采集没有全部完成：总共读到 "_gbk + count + " 条宝贝。"_gbk;
+    std::string text = harvest_headline(summary.ids_written, summary.complete() && summary.file_written);
     const auto line = [&text](const std::string& more) {
         text += "\r\n";
         text += more;
@@ -72,22 +69,8 @@ std::string closing_message(const HarvestSummary& summary) {
                   : "淘宝在第 1 页就要求安全验证"_gbk) +
              "，采集已提前结束。请先在主界面点“登录淘宝”登录（并通过验证），或加大请求间隔、更换代理后再试。"_gbk);
     }
-    if (!summary.lost.empty()) {
-        std::string list = "有 "_gbk + std::to_string(summary.lost.size()) + " 页未能读取："_gbk;
-        for (size_t i = 0; i < summary.lost.size() && i < kListedPages; ++i) {
-            if (i > 0) list += "；"_gbk;
-            list += "第 "_gbk + std::to_string(summary.lost[i].page) + " 页（"_gbk + summary.lost[i].reason + "）"_gbk;
-        }
-        if (summary.lost.size() > kListedPages) list += "等"_gbk;
-        line(list + "。"_gbk);
-    }
-    if (!summary.file_error.empty()) {
-        line("商品ID文件未能写入："_gbk + summary.path + "（"_gbk + summary.file_error + "），原来的文件保持不变。"_gbk);
-    } else if (!summary.file_written) {
-        line("没有读到宝贝ID，原来的商品ID文件保持不变："_gbk + summary.path);
-    }
-    if (summary.file_written)
-        text += "\r\n\r\n"_gbk + "您可以在【主界面-第一步-商品ID文件】选择当前采集数据保存到的文件！"_gbk;
+    if (!summary.lost.empty()) line(lost_pages_line(summary.lost));
+    append_id_file_lines(text, summary.path, summary.file_error, summary.file_written);
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harvest/harvest_report.h"
 #include "market/market_rules.h"
 
 namespace qm {
@@ -47,12 +48,6 @@ struct HarvestEnvironment {
     const MarketRules* rules = nullptr;
 };
 
-// A result page that could not be read, and why (GBK).
-struct LostResultPage {
-    int page = 0;
-    std::string reason;
-};
-
 // What the last harvest did, beyond the file it wrote.
 struct HarvestSummary {
     // The harvest started: its file could be written. The file itself is
@@ -62,7 +57,7 @@ struct HarvestSummary {
     int ids_written = 0;  // IDs read
     bool file_written = false;
     std::string file_error;  // why the file could not be written (GBK); empty: no failure
-    std::vector<LostResultPage> lost;
+    std::vector<LostPage> lost;
     // Result pages asked for, one asked for ahead and dropped by a stop included.
     int pages_requested = 0;
     // The result page that came back as the marketplace's verification or

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "collect/verification.h"
+#include "harvest/harvest_report.h"
 #include "harvest/id_file.h"
 #include "harvest/page_capture.h"
 #include "settings/shop_window_settings.h"
@@ -39,7 +40,6 @@ std::string unusable_file_text(std::string_view path) {
 }
 
 // How many lost pages the closing message names one by one.
-constexpr size_t kListedPages = 10;
 
 // A stop gives up a page still awaited after this long.
 constexpr int kStopGraceMs = 500;
@@ -258,26 +258,13 @@ void ShopHarvest::finish(std::string_view path, const std::string& ids) {
         if (!written.ok) report_.file_error = written.reason.empty() ? std::string("?") : written.reason;
     }
 
-    std::string text;
-    if (report_.complete() && report_.file_written) {
-        text = "OK！总采集了 "_gbk + std::to_string(count_) + " 条宝贝！"_gbk;
-    } else {
-        text = "采集没有全部完成：总共读到 "_gbk + std::to_string(count_) + " 条宝贝。"_gbk;
-    }
+    std::string text = harvest_headline(count_, report_.complete() && report_.file_written);
     const auto line = [&text](const std::string& more) {
         text += "\r\n";
         text += more;
     };
     if (report_.check_page > 0) line(check_text(report_.check_page));
-    if (!report_.lost.empty()) {
-        std::string list = "有 "_gbk + std::to_string(report_.lost.size()) + " 页未能读取："_gbk;
-        for (size_t i = 0; i < report_.lost.size() && i < kListedPages; ++i) {
-            if (i > 0) list += "；"_gbk;
-            list += "第 "_gbk + std::to_string(report_.lost[i].page) + " 页（"_gbk + report_.lost[i].reason + "）"_gbk;
-        }
-        if (report_.lost.size() > kListedPages) list += "等"_gbk;
-        line(list + "。"_gbk);
-    }
+    if (!report_.lost.empty()) line(lost_pages_line(report_.lost));
     if (!report_.cut_pages.empty()) {
         std::string list = "第 "_gbk;
         for (size_t i = 0; i < report_.cut_pages.size() && i < kListedPages; ++i) {
@@ -292,13 +279,7 @@ void ShopHarvest::finish(std::string_view path, const std::string& ids) {
              std::to_string(kMaxShopPages) + " 页，只采集了前 "_gbk + std::to_string(kMaxShopPages) + " 页。"_gbk);
     if (report_.skipped_links > 0)
         line("有 "_gbk + std::to_string(report_.skipped_links) + " 个链接里的 id 不是宝贝ID，已跳过。"_gbk);
-    if (!report_.file_error.empty()) {
-        line("商品ID文件未能写入："_gbk + std::string(path) + "（"_gbk + report_.file_error + "），原来的文件保持不变。"_gbk);
-    } else if (!report_.file_written) {
-        line("没有读到宝贝ID，原来的商品ID文件保持不变："_gbk + std::string(path));
-    }
-    if (report_.file_written)
-        text += "\r\n\r\n"_gbk + "您可以在【主界面-第一步-商品ID文件】选择当前采集数据保存到的文件！"_gbk;
+    append_id_file_lines(text, path, report_.file_error, report_.file_written);
     show(text, !(report_.complete() && report_.file_written));
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harvest/harvest_report.h"
 #include "market/market_rules.h"
 
 namespace qm {
@@ -45,12 +46,6 @@ inline constexpr int kMaxShopPages = 100;
 // No marketplace listing page holds more entries than this; a longer list is
 // read only up to it.
 inline constexpr int kMaxListEntries = 10000;
-
-// A listing page that gave no IDs, and why (GBK).
-struct LostPage {
-    int page = 0;
-    std::string reason;
-};
 
 // What the last harvest met besides the IDs it read.
 struct ShopHarvestReport {
