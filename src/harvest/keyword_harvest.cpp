@@ -10,7 +10,6 @@
 #include "settings/keyword_window_settings.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
-#include "text/text_between.h"
 #include "text/text_primitives.h"
 #include "text/text_to_int.h"
 #include "web/market_hosts.h"
@@ -29,9 +28,23 @@ const std::string& stopping_caption() { return "停止中"_gbk; }
 const std::string& check_caption() { return "等待验证.."_gbk; }
 const std::string& info_title() { return "信息："_gbk; }
 
+// A left and a right marker, with the forms without double quotes that the
+// lenient search tries next, made once for a whole harvest.
+struct Markers {
+    std::string left, right, bare_left, bare_right;
+    bool quoted = false;  // the bare forms differ
+
+    Markers(std::string l, std::string r)
+        : left(std::move(l)),
+          right(std::move(r)),
+          bare_left(replace_text(left, "\"", "")),
+          bare_right(replace_text(right, "\"", "")),
+          quoted(bare_left != left || bare_right != right) {}
+};
+
 // Where a result page keeps its entries, in one of its two layouts.
 struct ResultLayout {
-    std::string block_left, block_right, entry_left, entry_right;
+    Markers block, entry;
 };
 
 // The markers are kept as written in the page templates they were taken
@@ -40,7 +53,42 @@ std::string with_quotes(std::string_view stored) { return replace_text(stored, "
 
 ResultLayout make_layout(std::string_view block_left, std::string_view block_right, std::string_view entry_left,
                          std::string_view entry_right) {
-    return {with_quotes(block_left), with_quotes(block_right), with_quotes(entry_left), with_quotes(entry_right)};
+    return {{with_quotes(block_left), with_quotes(block_right)}, {with_quotes(entry_left), with_quotes(entry_right)}};
+}
+
+// text_between(text, left, right, 0, 0, &position) as a view of `text`, so
+// no entry of a page is copied out to be read.
+std::string_view between(std::string_view text, std::string_view left, std::string_view right, int& position) {
+    const int s0 = find_text(text, left, position, true);
+    if (s0 == -1) return {};
+    const int s1 = find_text(text, right, s0 + static_cast<int>(left.size()), true);
+    if (s1 == -1) return {};
+    position = s1 + static_cast<int>(right.size());
+    const long long start = static_cast<long long>(s0) + static_cast<long long>(left.size());
+    if (start > static_cast<long long>(text.size()) || s1 - start <= 0) return {};
+    return text.substr(static_cast<size_t>(start) - 1, static_cast<size_t>(s1 - start));
+}
+
+// text_between_lenient(text, left, right, 0, 0, &position) as a view. The
+// retry without quotes is skipped only where it would repeat the same search
+// from the same place.
+std::string_view between_lenient(std::string_view text, const Markers& m, int& position) {
+    const int from = position;
+    const std::string_view found = between(text, m.left, m.right, position);
+    if (!found.empty() || (!m.quoted && position == from)) return found;
+    return between(text, m.bare_left, m.bare_right, position);
+}
+
+// The block of results of a page: the list layout's, else the grid's.
+std::string_view result_block(std::string_view page, const ResultLayout& list, const ResultLayout& grid,
+                              const ResultLayout*& layout) {
+    int position = 0;
+    layout = &list;
+    const std::string_view block = between_lenient(page, list.block, position);
+    if (!block.empty()) return block;
+    position = 0;
+    layout = &grid;
+    return between_lenient(page, grid.block, position);
 }
 
 ResultLayout list_layout(const SearchRules& rules) {
@@ -86,9 +134,10 @@ std::string file_failure_message(std::string_view path) {
 // check, whatever login links its header carries.
 bool is_search_check(std::string_view page, const ResultLayout& list, const ResultLayout& grid,
                      const VerificationRules& rules) {
-    return !page.empty() && is_verification_page(page, rules) &&
-           text_between_lenient(page, list.block_left, list.block_right).empty() &&
-           text_between_lenient(page, grid.block_left, grid.block_right).empty();
+    const ResultLayout* layout = nullptr;
+    // The block searches first: on a page with results they end the question
+    // without a scan of the whole page for each check marker.
+    return !page.empty() && result_block(page, list, grid, layout).empty() && is_verification_page(page, rules);
 }
 
 }  // namespace
@@ -223,15 +272,12 @@ void KeywordHarvest::run() {
             if (!still_running()) break;
             summary_.lost.push_back({page, failure.empty() ? std::string("?") : failure});
         }
-        const ResultLayout* layout = &list_markers;
-        std::string block = text_between_lenient(text, layout->block_left, layout->block_right);
-        if (block.empty()) {
-            layout = &grid_markers;
-            block = text_between_lenient(text, layout->block_left, layout->block_right);
-        }
+        const ResultLayout* layout = nullptr;
+        std::string_view block = result_block(text, list_markers, grid_markers, layout);
         // Results will not come back once the marketplace wants a check:
-        // asking further only deepens its suspicion.
-        if (is_check(text)) {
+        // asking further only deepens its suspicion. (A page with a block of
+        // results is no check: is_check would only search for it again.)
+        if (block.empty() && is_check(text)) {
             if (fetch.active()) fetch = PendingFetch();
             bool refused = false;
             text = past_verification(guarded, page_address, std::move(text), refused);
@@ -239,12 +285,7 @@ void KeywordHarvest::run() {
                 summary_.verification_page = page;
                 break;
             }
-            layout = &list_markers;
-            block = text_between_lenient(text, layout->block_left, layout->block_right);
-            if (block.empty()) {
-                layout = &grid_markers;
-                block = text_between_lenient(text, layout->block_left, layout->block_right);
-            }
+            block = result_block(text, list_markers, grid_markers, layout);
         }
         if (page < pages && env_.request_interval_ms <= 0) {
             env_.pause(env_.request_interval_ms);
@@ -254,21 +295,11 @@ void KeywordHarvest::run() {
         window.set_text(keyword_controls::window(),
                         "正在采第 "_gbk + std::to_string(page) + " 页  已采总数 "_gbk + std::to_string(count));
 
-        // The block goes to the regex engine's form once, not once per entry.
-        const RegexText block_text(block);
-        size_t entry_at = 0;
         int position = 0;
         for (;;) {
-            const std::string entry =
-                text_between_lenient(block, layout->entry_left, layout->entry_right, 0, 0, &position);
+            const std::string_view entry = between_lenient(block, layout->entry, position);
             if (entry.empty()) break;
-            // Any place of the entry's bytes in the block matches alike.
-            entry_at = block.find(entry, entry_at);
-            const int found = entry_at == std::string::npos
-                                  ? regex.execute(entry)
-                                  : regex.execute(block_text, entry_at, entry_at + entry.size());
-            if (entry_at == std::string::npos) entry_at = 0;
-            if (found > 0) {
+            if (regex.execute(entry) > 0) {
                 id_text += regex.match_text(1, 1);
                 id_text += "\r\n";
                 ++count;

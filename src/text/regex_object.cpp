@@ -53,64 +53,83 @@ PCRE2_SIZE next_character(std::string_view s, PCRE2_SIZE p) {
     return p;
 }
 
+// True when no byte of `n` from `p` is 0x80 or above; eight at a time.
+bool all_ascii(const unsigned char* p, size_t n) {
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i) high |= p[i];
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+// Offset of the first byte at or after `i` that is 0x80 or above, or `n`.
+size_t ascii_run_end(const unsigned char* p, size_t i, size_t n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (const uint64_t high = word & 0x8080808080808080ULL)
+                return i + static_cast<size_t>(std::countr_zero(high)) / 8;
+        }
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    return i;
+}
+
 // A GBK text as the engine sees it, and the way back from UTF-8 offsets to
 // GBK offsets, so that match texts and the parts a replacement leaves alone
 // are cut from the original bytes: bytes that are no GBK survive as they were.
+// One lives in each regex object and is filled again for every text, so its
+// buffers are made once, not once per execute.
 //
-// The map marks, for every UTF-8 byte, whether a GBK byte starts there: the
-// first byte of each character, and the second byte too when the character
-// took two GBK bytes (its UTF-8 form is never shorter than its GBK form). A
-// GBK offset is then the marks before it: a count kept per 64 UTF-8 bytes
-// plus the marks in the last word. That is a quarter of the UTF-8 text, and
-// nothing for ASCII.
+// ASCII is handed to the engine as it is. Otherwise a map marks, for every
+// UTF-8 byte, whether a GBK byte starts there: the first byte of each
+// character, and the second byte too when the character took two GBK bytes
+// (its UTF-8 form is never shorter than its GBK form). A GBK offset is then
+// the marks before it: a count kept per 64 UTF-8 bytes plus the marks in the
+// last word. That is a quarter of the UTF-8 text.
 class Subject {
 public:
-    // With `starts`, also fills it with the UTF-8 offset of every GBK offset
-    // where a character starts (kInside where none does, one entry past the
-    // end); left empty for ASCII, where the offsets are the same.
-    explicit Subject(std::string_view gbk, std::vector<uint32_t>* starts = nullptr) {
+    void assign(std::string_view gbk) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
-        if (std::all_of(bytes, bytes + gbk.size(), [](unsigned char c) { return c < 0x80; })) {
-            utf8_.assign(gbk);  // ASCII: offsets are the same on both sides
+        release_if_oversized(gbk.size());
+        blocks_.clear();
+        if (all_ascii(bytes, gbk.size())) {
+            view_ = gbk;  // offsets are the same on both sides
             return;
         }
-        if (starts) starts->assign(gbk.size() + 1, kInside);
-        utf8_.reserve(gbk.size() * 3 / 2 + 16);
-        blocks_.resize(gbk.size() * 3 / 2 / block + 1);  // Chinese text: 3 UTF-8 bytes for 2
+        // Chinese text: 3 UTF-8 bytes for 2; a byte that is no GBK takes 3.
+        limit_ = 0;
+        room(gbk.size() * 3 / 2 + 16);
         const GbkReader reader;
-        // Characters gather in a buffer: appending three bytes at a time to
-        // the string would cost more than the conversion.
-        char buffer[1024];
-        size_t used = 0;
-        auto flush = [&] {
-            utf8_.append(buffer, used);
-            used = 0;
-        };
+        size_t u = 0;  // UTF-8 bytes written
         size_t i = 0;
         while (i < gbk.size()) {
-            const size_t u = utf8_.size() + used;  // where this character starts in UTF-8
             if (bytes[i] < 0x80) {
-                size_t ascii = i + 1;
-                while (ascii < gbk.size() && bytes[ascii] < 0x80) ++ascii;
-                mark(u, ascii - i);
-                if (starts)
-                    for (size_t j = i; j < ascii; ++j) (*starts)[j] = static_cast<uint32_t>(u + (j - i));
-                flush();
-                utf8_.append(gbk, i, ascii - i);
+                const size_t ascii = ascii_run_end(bytes, i + 1, gbk.size());
+                const size_t n = ascii - i;
+                if (u + n > limit_) room(u + n + (gbk.size() - ascii) * 3);
+                std::memcpy(buffer_.data() + u, bytes + i, n);
+                mark_run(u, n);
+                u += n;
                 i = ascii;
                 continue;
             }
             const GbkCharacter c = reader.at(gbk, i);
-            mark(u, c.gbk_size);
-            if (starts) (*starts)[i] = static_cast<uint32_t>(u);
-            if (used + 3 > sizeof buffer) flush();
-            std::memcpy(buffer + used, c.utf8, 3);  // every form above ASCII has room for three bytes
-            used += c.utf8_size;
+            if (u + 3 > limit_) room(u + 3 + (gbk.size() - i) * 3);
+            std::memcpy(buffer_.data() + u, c.utf8, 3);  // every form above ASCII has room for three bytes
+            // One or two GBK bytes start at the character's first UTF-8 bytes.
+            mark_bit(u);
+            if (c.gbk_size == 2) mark_bit(u + 1);
+            u += c.utf8_size;
             i += c.gbk_size;
         }
-        flush();
-        if (starts) starts->back() = static_cast<uint32_t>(utf8_.size());
-        blocks_.resize(utf8_.size() / block + 1);
+        view_ = std::string_view(buffer_.data(), u);
+        blocks_.resize(u / block + 1);
         size_t marks = 0;
         for (Block& b : blocks_) {
             b.before = marks;
@@ -118,9 +137,7 @@ public:
         }
     }
 
-    static constexpr uint32_t kInside = UINT32_MAX;
-
-    const std::string& utf8() const { return utf8_; }
+    std::string_view utf8() const { return view_; }
 
     // The GBK offset of the character that starts at `p` (or of the end).
     size_t to_gbk(size_t p) const {
@@ -138,14 +155,32 @@ private:
         uint64_t marks = 0;  // a bit per UTF-8 byte of the block where a GBK byte starts
     };
 
-    // Marks `n` bytes from `u` on: a character's one or two GBK bytes, or an
-    // ASCII run (every byte one GBK byte).
-    void mark(size_t u, size_t n) {
+    // Room for `n` UTF-8 bytes of this text, and cleared marks for them,
+    // keeping what is written.
+    void room(size_t n) {
+        if (n <= limit_) return;
+        limit_ = std::max(n, limit_ + limit_ / 2);
+        if (buffer_.size() < limit_) buffer_.resize(limit_);
+        blocks_.resize(limit_ / block + 1);
+    }
+
+    // A huge text once must not hold its buffers for the rest of the program.
+    void release_if_oversized(size_t gbk_size) {
+        constexpr size_t keep = 256 * 1024;
+        if (buffer_.size() > keep && buffer_.size() / 8 > gbk_size) {
+            std::string().swap(buffer_);
+            std::vector<Block>().swap(blocks_);
+        }
+    }
+
+    void mark_bit(size_t u) { blocks_[u / block].marks |= uint64_t{1} << (u % block); }
+
+    // An ASCII run: every one of its `n` bytes from `u` starts a GBK byte.
+    void mark_run(size_t u, size_t n) {
         while (n > 0) {
             const size_t k = u / block;
             const size_t bit = u % block;
             const size_t take = std::min(n, block - bit);
-            if (k >= blocks_.size()) blocks_.resize(std::max(2 * blocks_.size(), k + 1));
             const uint64_t ones = take == block ? ~uint64_t{0} : ((uint64_t{1} << take) - 1);
             blocks_[k].marks |= ones << bit;
             u += take;
@@ -153,7 +188,9 @@ private:
         }
     }
 
-    std::string utf8_;
+    std::string_view view_;
+    std::string buffer_;  // the room; the converted text is view_
+    size_t limit_ = 0;    // of the room, what this text may use
     std::vector<Block> blocks_;
 };
 
@@ -189,7 +226,15 @@ struct RegexObject::Impl {
     bool jit = false;       // `code` has machine code
     StepBudget steps;
 
-    std::vector<std::vector<std::string>> matches;  // GBK texts, [0] the whole match
+    // The matches of the last execute as GBK texts, each match's whole text
+    // and then its groups: `width` texts a match. The strings are kept and
+    // refilled, so an execute allocates only for a longer match than before.
+    std::vector<std::string> texts;
+    size_t match_n = 0;
+    size_t width = 1;
+    int groups = 0;           // of the compiled pattern
+    std::vector<Span> spans;  // of the match at hand
+    Subject subject;          // the text at hand in the engine's form
     int flags = 0;
     std::string pattern;
     int compile_count = 0;
@@ -223,6 +268,7 @@ struct RegexObject::Impl {
         code = nullptr;
         compiled = false;
         jit = false;
+        groups = 0;
     }
 
     // Compiles the current pattern with the current flags; a rejected pattern
@@ -263,7 +309,11 @@ struct RegexObject::Impl {
         if (!match_data) {
             release_code();
             compiled = true;
+            return;
         }
+        uint32_t n = 0;
+        pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &n);
+        groups = static_cast<int>(n);
     }
 
     // Patterns are compiled when first used, so setting one that is replaced
@@ -276,11 +326,9 @@ struct RegexObject::Impl {
         return code;
     }
 
-    int group_count() const {
-        uint32_t n = 0;
-        if (code) pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &n);
-        return static_cast<int>(n);
-    }
+    int group_count() const { return groups; }
+
+    int execute(std::string_view text);
 
     void start_budget(std::string_view subject) {
         steps.left = step_budget_base + step_budget_per_byte * subject.size();
@@ -295,8 +343,7 @@ struct RegexObject::Impl {
         if (!re) return Run::rejected;
         start_budget(subject);
         const bool global = flags & global_flag;
-        const int groups = group_count();
-        std::vector<Span> spans(static_cast<size_t>(groups) + 1);
+        spans.assign(static_cast<size_t>(groups) + 1, Span{});
         PCRE2_SIZE from = 0;
         uint32_t options = 0;  // the UTF check runs once, on the first attempt
         while (from <= subject.size()) {
@@ -346,84 +393,61 @@ bool RegexObject::set_pattern(std::string_view pattern, bool ignore_case, bool m
     return true;
 }
 
-int RegexObject::execute(std::string_view text) {
-    impl_->matches.clear();
-    const Subject subject(text);
-    std::vector<std::vector<std::string>> found;
-    const Run run = impl_->for_each_match(subject.utf8(), [&](const std::vector<Span>& spans) {
-        std::vector<std::string> texts;
-        texts.reserve(spans.size());
-        for (const Span& s : spans) {
+// Runs the pattern over `text` and keeps the matches' texts; a run that
+// does not end normally keeps none.
+int RegexObject::Impl::execute(std::string_view text) {
+    match_n = 0;
+    subject.assign(text);
+    width = static_cast<size_t>(groups) + 1;
+    size_t n = 0;
+    const Run run = for_each_match(subject.utf8(), [&](const std::vector<Span>& found) {
+        width = found.size();
+        if (texts.size() < (n + 1) * width) texts.resize((n + 1) * width);
+        std::string* out = texts.data() + n * width;
+        for (const Span& s : found) {
             if (s.start == PCRE2_UNSET) {
-                texts.emplace_back();
+                (out++)->clear();
                 continue;
             }
             const size_t from = subject.to_gbk(s.start);
-            texts.emplace_back(text.substr(from, subject.to_gbk(s.end) - from));
+            (out++)->assign(text.data() + from, subject.to_gbk(s.end) - from);
         }
-        found.push_back(std::move(texts));
+        ++n;
         return true;
     });
-    if (run == Run::done) impl_->matches = std::move(found);
-    return static_cast<int>(impl_->matches.size());
+    if (run == Run::done) match_n = n;
+    return static_cast<int>(match_n);
 }
+
+int RegexObject::execute(std::string_view text) { return impl_->execute(text); }
 
 struct RegexText::Impl {
     std::string_view text;
-    std::vector<uint32_t> starts;  // empty for ASCII
-    Subject subject;
-    explicit Impl(std::string_view gbk) : text(gbk), subject(gbk, &starts) {}
 };
 
-RegexText::RegexText(std::string_view text) : impl_(std::make_unique<Impl>(text)) {}
+RegexText::RegexText(std::string_view text) : impl_(std::make_unique<Impl>(Impl{text})) {}
 RegexText::~RegexText() = default;
 
 int RegexObject::execute(const RegexText& prepared, size_t from, size_t to) {
-    const RegexText::Impl& p = *prepared.impl_;
-    to = std::min(to, p.text.size());
+    const std::string_view text = prepared.impl_->text;
+    to = std::min(to, text.size());
     from = std::min(from, to);
-    const std::string_view part = p.text.substr(from, to - from);
-    size_t u_from = from, u_to = to;
-    if (!p.starts.empty()) {
-        u_from = p.starts[from];
-        u_to = p.starts[to];
-        // A cut inside a character: on its own the part reads differently.
-        if (u_from == Subject::kInside || u_to == Subject::kInside) return execute(part);
-    }
-    impl_->matches.clear();
-    const std::string_view utf8 = std::string_view(p.subject.utf8()).substr(u_from, u_to - u_from);
-    std::vector<std::vector<std::string>> found;
-    const Run run = impl_->for_each_match(utf8, [&](const std::vector<Span>& spans) {
-        std::vector<std::string> texts;
-        texts.reserve(spans.size());
-        for (const Span& s : spans) {
-            if (s.start == PCRE2_UNSET) {
-                texts.emplace_back();
-                continue;
-            }
-            const size_t start = p.subject.to_gbk(u_from + s.start) - from;
-            texts.emplace_back(part.substr(start, p.subject.to_gbk(u_from + s.end) - from - start));
-        }
-        found.push_back(std::move(texts));
-        return true;
-    });
-    if (run == Run::done) impl_->matches = std::move(found);
-    return static_cast<int>(impl_->matches.size());
+    return impl_->execute(text.substr(from, to - from));
 }
 
-int RegexObject::match_count() const { return static_cast<int>(impl_->matches.size()); }
+int RegexObject::match_count() const { return static_cast<int>(impl_->match_n); }
 
 std::string RegexObject::match_text(int i, int k) const {
-    if (i < 1 || static_cast<size_t>(i) > impl_->matches.size()) return {};
-    const auto& groups = impl_->matches[static_cast<size_t>(i) - 1];
+    if (i < 1 || static_cast<size_t>(i) > impl_->match_n) return {};
     if (k < 0) k = 0;
-    if (static_cast<size_t>(k) >= groups.size()) return {};
-    return groups[static_cast<size_t>(k)];
+    if (static_cast<size_t>(k) >= impl_->width) return {};
+    return impl_->texts[(static_cast<size_t>(i) - 1) * impl_->width + static_cast<size_t>(k)];
 }
 
 std::string RegexObject::replace(std::string_view text, std::string_view replacement) {
     if (!impl_->ready_code()) return {};
-    const Subject subject(text);
+    Subject& subject = impl_->subject;
+    subject.assign(text);
     // The tokens are ASCII below 0x40, which is never a GBK trail byte, so the
     // replacement is read as GBK bytes directly.
     const std::string_view with = replacement;
@@ -510,7 +534,7 @@ std::string RegexObject::pattern() const { return impl_->pattern; }
 int RegexObject::flags() const { return impl_->flags; }
 
 int RegexObject::submatch_count() const {
-    return impl_->matches.empty() ? 0 : static_cast<int>(impl_->matches.front().size()) - 1;
+    return impl_->match_n == 0 ? 0 : static_cast<int>(impl_->width) - 1;
 }
 
 int RegexObject::compile_count() const { return impl_->compile_count; }

@@ -7,9 +7,11 @@
 
 namespace qm {
 
-// A GBK text turned once into the engine's form, for several executes over
-// parts of it: a page read record by record is converted once, not once per
-// record. It refers to the text, which must outlive it.
+// A GBK text for several executes over parts of it, as a page read record by
+// record: each part is turned into the engine's form as it is executed, into
+// buffers the regex object keeps, so the cost follows the parts read, not the
+// whole text, and no execute allocates. It refers to the text, which must
+// outlive it.
 class RegexText {
 public:
     explicit RegexText(std::string_view text);
@@ -44,7 +46,7 @@ public:
                      bool global = true);
     int execute(std::string_view text);
     // As execute(text.substr(from, to - from)) on the text `prepared` was
-    // made of (byte offsets from 0), without converting that part again.
+    // made of (byte offsets from 0), without copying that part out first.
     int execute(const RegexText& prepared, size_t from, size_t to);
     int match_count() const;
     // Match i (from 1); group k (0 = the whole match). Empty when absent.

@@ -137,6 +137,36 @@ TEST(KeywordHarvest, ReadsEntriesInEitherLayoutWithOrWithoutQuotes) {
     }
 }
 
+// Entries are cut by the market's markers in any case, and the first empty
+// entry ends a page. Markers that put the ID at an entry's very edges pin
+// where each entry starts and ends.
+TEST(KeywordHarvest, EntryMarkersCutEntriesExactly) {
+    const Strings tokens = {"8000001", "8000002:caps", "8000003:9999999", "-", "8000004"};
+    const std::string all = "8000001\r\n8000002\r\n8000003\r\n8000004\r\n";
+    const struct {
+        std::string left, right;  // as stored: '' for each double quote
+        std::string expected;
+    } cases[] = {
+        {"item.htm?", "''", all},                      // the entry is exactly "id=..."
+        {"<LI CLASS=''LIST-ITEM''", "</LI>", all},     // markers in capitals
+        {"<li class=", "</li>", all},                  // no quotes: no second form
+        {"<li class=''list-item''>", "<h3", ""},       // an empty first entry ends the page
+        {"target=''_blank''>", "</a>", ""},            // entries that are titles only
+    };
+    for (const auto& c : cases) {
+        sim::Fixture f;
+        f.searches.push_back(search("女装", tokens));
+        KeywordHarness h(std::move(f));
+        MarketRules rules = built_in_market_rules();
+        rules.search.list_entry_left = c.left;
+        rules.search.list_entry_right = c.right;
+        h.harvest().set_market_rules(&rules);
+        h.set(kc::page_count(), "1");
+        h.click();
+        EXPECT_EQ(h.file().value_or("<none>"), c.expected) << c.left << " " << c.right;
+    }
+}
+
 TEST(KeywordHarvest, TheListBlockWinsOverAGridBlockOnTheSamePage) {
     sim::Fixture f;
     f.searches.push_back(search("女装", ids(8100001, 3)));

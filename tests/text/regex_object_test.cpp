@@ -237,6 +237,53 @@ TEST(RegexObject, PartsOfATextConvertedOnceMatchLikeThePartsAlone) {
     EXPECT_EQ(prepared_re.execute(prepared, 99, 99), 0);
 }
 
+// The program's regex objects live for the whole run and read texts of every
+// kind one after another: what an execute finds never depends on the texts
+// and patterns before it.
+TEST(RegexObject, AnExecuteDoesNotDependOnTheTextsBefore) {
+    std::string long_text;
+    while (long_text.size() < 300 * 1024) long_text += "商品 id=1 价格"_gbk;
+    const std::string texts[] = {
+        long_text,
+        "id=42",
+        utf8_to_gbk("id=3 店铺") + std::string(70, 'x') + "\x81" "id=8",  // marks past the first 64 bytes
+        "\xFF" "id=7\x80\x81",
+        "",
+        "12345678\xB0\xA1id=9",
+    };
+    const std::string patterns[] = {"id=(\\d+)", utf8_to_gbk("(商)|(id)=(\\d)"), "[\\s\\S]", "\\S+$"};
+    RegexObject reused;
+    for (const bool backwards : {false, true}) {
+        for (size_t t = 0; t < std::size(texts); ++t) {
+            const std::string& text = texts[backwards ? std::size(texts) - 1 - t : t];
+            for (const std::string& pattern : patterns) {
+                RegexObject fresh;
+                fresh.set_pattern(pattern);
+                reused.set_pattern(pattern);
+                const int n = fresh.execute(text);
+                ASSERT_EQ(reused.execute(text), n) << pattern << " text " << t;
+                ASSERT_EQ(reused.submatch_count(), fresh.submatch_count());
+                for (int i = 1; i <= n; ++i)
+                    for (int k = 0; k <= fresh.submatch_count() + 1; ++k)
+                        ASSERT_EQ(reused.match_text(i, k), fresh.match_text(i, k)) << pattern << " text " << t;
+            }
+        }
+    }
+}
+
+// ASCII is handed to the engine as it stands, and the first character above
+// it may come at any place of an eight-byte word.
+TEST(RegexObject, ACharacterAfterAnyLengthOfAsciiIsFound) {
+    RegexObject re;
+    re.set_pattern(utf8_to_gbk("啊(.)"));
+    for (size_t k = 0; k <= 17; ++k) {
+        const std::string text = std::string(k, 'a') + "啊b啊"_gbk;
+        ASSERT_EQ(re.execute(text), 1) << k;
+        EXPECT_EQ(re.match_text(1), "啊b"_gbk) << k;
+        EXPECT_EQ(re.match_text(1, 1), "b") << k;
+    }
+}
+
 size_t code_points(std::string_view utf8) {
     return static_cast<size_t>(
         std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
