@@ -7,6 +7,7 @@
 #include "collect/verification.h"
 #include "harvest/harvest_report.h"
 #include "harvest/id_file.h"
+#include "harvest/marker_search.h"
 #include "settings/keyword_window_settings.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
@@ -31,15 +32,15 @@ const std::string& info_title() { return "信息："_gbk; }
 // A left and a right marker, with the forms without double quotes that the
 // lenient search tries next, made once for a whole harvest.
 struct Markers {
-    std::string left, right, bare_left, bare_right;
+    MarkerSearch left, right, bare_left, bare_right;
     bool quoted = false;  // the bare forms differ
 
-    Markers(std::string l, std::string r)
-        : left(std::move(l)),
-          right(std::move(r)),
-          bare_left(replace_text(left, "\"", "")),
-          bare_right(replace_text(right, "\"", "")),
-          quoted(bare_left != left || bare_right != right) {}
+    Markers(const std::string& l, const std::string& r)
+        : left(l),
+          right(r),
+          bare_left(replace_text(l, "\"", "")),
+          bare_right(replace_text(r, "\"", "")),
+          quoted(bare_left.marker() != l || bare_right.marker() != r) {}
 };
 
 // Where a result page keeps its entries, in one of its two layouts.
@@ -58,13 +59,14 @@ ResultLayout make_layout(std::string_view block_left, std::string_view block_rig
 
 // text_between(text, left, right, 0, 0, &position) as a view of `text`, so
 // no entry of a page is copied out to be read.
-std::string_view between(std::string_view text, std::string_view left, std::string_view right, int& position) {
-    const int s0 = find_text(text, left, position, true);
+std::string_view between(std::string_view text, const MarkerSearch& left, const MarkerSearch& right,
+                         int& position) {
+    const int s0 = left.find(text, position);
     if (s0 == -1) return {};
-    const int s1 = find_text(text, right, s0 + static_cast<int>(left.size()), true);
+    const int s1 = right.find(text, s0 + static_cast<int>(left.marker().size()));
     if (s1 == -1) return {};
-    position = s1 + static_cast<int>(right.size());
-    const long long start = static_cast<long long>(s0) + static_cast<long long>(left.size());
+    position = s1 + static_cast<int>(right.marker().size());
+    const long long start = static_cast<long long>(s0) + static_cast<long long>(left.marker().size());
     if (start > static_cast<long long>(text.size()) || s1 - start <= 0) return {};
     return text.substr(static_cast<size_t>(start) - 1, static_cast<size_t>(s1 - start));
 }

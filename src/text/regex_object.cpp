@@ -53,19 +53,6 @@ PCRE2_SIZE next_character(std::string_view s, PCRE2_SIZE p) {
     return p;
 }
 
-// True when no byte of `n` from `p` is 0x80 or above; eight at a time.
-bool all_ascii(const unsigned char* p, size_t n) {
-    uint64_t high = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        high |= word;
-    }
-    for (; i < n; ++i) high |= p[i];
-    return (high & 0x8080808080808080ULL) == 0;
-}
-
 // Offset of the first byte at or after `i` that is 0x80 or above, or `n`.
 size_t ascii_run_end(const unsigned char* p, size_t i, size_t n) {
     if constexpr (std::endian::native == std::endian::little) {
@@ -96,31 +83,34 @@ class Subject {
 public:
     void assign(std::string_view gbk) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
-        release_if_oversized(gbk.size());
-        blocks_.clear();
-        if (all_ascii(bytes, gbk.size())) {
+        const size_t n = gbk.size();
+        release_if_oversized(n);
+        size_t i = ascii_run_end(bytes, 0, n);
+        ascii_ = i == n;
+        if (ascii_) {
             view_ = gbk;  // offsets are the same on both sides
             return;
         }
         // Chinese text: 3 UTF-8 bytes for 2; a byte that is no GBK takes 3.
         limit_ = 0;
-        room(gbk.size() * 3 / 2 + 16);
+        room(n * 3 / 2 + 16);
+        std::memcpy(buffer_.data(), bytes, i);
+        mark_run(0, i);
+        size_t u = i;  // UTF-8 bytes written
         const GbkReader reader;
-        size_t u = 0;  // UTF-8 bytes written
-        size_t i = 0;
-        while (i < gbk.size()) {
+        while (i < n) {
             if (bytes[i] < 0x80) {
-                const size_t ascii = ascii_run_end(bytes, i + 1, gbk.size());
-                const size_t n = ascii - i;
-                if (u + n > limit_) room(u + n + (gbk.size() - ascii) * 3);
-                std::memcpy(buffer_.data() + u, bytes + i, n);
-                mark_run(u, n);
-                u += n;
+                const size_t ascii = ascii_run_end(bytes, i + 1, n);
+                const size_t run = ascii - i;
+                if (u + run > limit_) room(u + run + (n - ascii) * 3);
+                std::memcpy(buffer_.data() + u, bytes + i, run);
+                mark_run(u, run);
+                u += run;
                 i = ascii;
                 continue;
             }
             const GbkCharacter c = reader.at(gbk, i);
-            if (u + 3 > limit_) room(u + 3 + (gbk.size() - i) * 3);
+            if (u + 3 > limit_) room(u + 3 + (n - i) * 3);
             std::memcpy(buffer_.data() + u, c.utf8, 3);  // every form above ASCII has room for three bytes
             // One or two GBK bytes start at the character's first UTF-8 bytes.
             mark_bit(u);
@@ -129,11 +119,10 @@ public:
             i += c.gbk_size;
         }
         view_ = std::string_view(buffer_.data(), u);
-        blocks_.resize(u / block + 1);
         size_t marks = 0;
-        for (Block& b : blocks_) {
-            b.before = marks;
-            marks += static_cast<size_t>(std::popcount(b.marks));
+        for (size_t k = 0; k <= u / block; ++k) {
+            blocks_[k].before = marks;
+            marks += static_cast<size_t>(std::popcount(blocks_[k].marks));
         }
     }
 
@@ -141,7 +130,7 @@ public:
 
     // The GBK offset of the character that starts at `p` (or of the end).
     size_t to_gbk(size_t p) const {
-        if (blocks_.empty()) return p;
+        if (ascii_) return p;
         const Block& b = blocks_[p / block];
         const uint64_t below = (uint64_t{1} << (p % block)) - 1;
         return b.before + static_cast<size_t>(std::popcount(b.marks & below));
@@ -159,9 +148,13 @@ private:
     // keeping what is written.
     void room(size_t n) {
         if (n <= limit_) return;
+        const size_t cleared = limit_ == 0 ? 0 : limit_ / block + 1;
         limit_ = std::max(n, limit_ + limit_ / 2);
         if (buffer_.size() < limit_) buffer_.resize(limit_);
-        blocks_.resize(limit_ / block + 1);
+        const size_t needed = limit_ / block + 1;
+        if (blocks_.size() < needed) blocks_.resize(needed);
+        std::fill(blocks_.begin() + static_cast<std::ptrdiff_t>(cleared),
+                  blocks_.begin() + static_cast<std::ptrdiff_t>(needed), Block{});
     }
 
     // A huge text once must not hold its buffers for the rest of the program.
@@ -189,6 +182,7 @@ private:
     }
 
     std::string_view view_;
+    bool ascii_ = true;
     std::string buffer_;  // the room; the converted text is view_
     size_t limit_ = 0;    // of the room, what this text may use
     std::vector<Block> blocks_;

@@ -246,8 +246,9 @@ TEST(RegexObject, AnExecuteDoesNotDependOnTheTextsBefore) {
     const std::string texts[] = {
         long_text,
         "id=42",
-        utf8_to_gbk("id=3 店铺") + std::string(70, 'x') + "\x81" "id=8",  // marks past the first 64 bytes
+        utf8_to_gbk("店铺 id=3") + std::string(70, 'x') + "\x81" "id=8",  // marks past the first 64 bytes
         "\xFF" "id=7\x80\x81",
+        "12345678 id=9",
         "",
         "12345678\xB0\xA1id=9",
     };

@@ -1,0 +1,66 @@
+#include "harvest/marker_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "text/gbk.h"
+#include "text/text_primitives.h"
+
+namespace qm {
+namespace {
+
+TEST(MarkerSearch, FindsWhatACaseFoldedSearchFinds) {
+    const struct {
+        std::string text, marker;
+        int start;
+        int expected;
+    } cases[] = {
+        {"<LI Class=\"x\"><li class=\"x\">", "<li class=\"x\"", 1, 1},  // any case
+        {"<LI Class=\"x\"><li class=\"x\">", "<li class=\"x\"", 2, 15},
+        {"a</li>", "</li>", 7, -1},                                   // start past the end
+        {"a</li>", "</li>", -5, 2},                                    // below 1 counts as 1
+        {"abc", "", 2, 1},                                             // an empty marker: always 1
+        {"abc", "", 4, -1},
+        {"ab", "abc", 1, -1},                                          // longer than the text
+        {"xItEm", "item", 1, 2},                                       // letters only
+        // "\xB0" "<" is one character: its trail byte starts no match.
+        {"\xB0<li>", "<li>", 1, -1},
+        {"\xB0<li><li>", "<li>", 1, 6},
+        // Boundaries count from the start: from there "<" is a character.
+        {"\xB0<li>", "<li>", 2, 2},
+        {"\xB0\xB0<li>", "<li>", 1, 3},                                // two high bytes: a whole character
+        {"\xB0" "A<a", "a<", 1, -1},                                   // "\xB0" "A" is one character
+        // Inside one run of characters every second byte is a boundary.
+        {"\xB0\xA1\xB0\xA1\xB0\xA1", "\xA1\xB0", 1, -1},
+        {"\xB0\xA1\xB0\xA1\xB0\xA1", "\xA1\xB0", 2, 2},
+    };
+    for (const auto& c : cases) {
+        const MarkerSearch search(c.marker);
+        EXPECT_EQ(search.find(c.text, c.start), c.expected)
+            << testing::PrintToString(c.text) << " " << c.marker << " from " << c.start;
+    }
+}
+
+// Texts made of pieces that meet every rule at once (letters in both cases,
+// markup bytes, Chinese characters whose trail bytes are letters or markup,
+// bytes that are no GBK) against the general search, from every start.
+TEST(MarkerSearch, AgreesWithFindTextOnMixedTexts) {
+    const std::string pieces[] = {"<", "li", "LI", "</", ">", "\"", " ", "=", "a", "\xB0\xA1", "\xB0<", "\xC4" "l",
+                                  "\xD7" "I", "\x81", "\xFF", "-"};
+    const std::string markers[] = {"</li>", "<li", "\"li\"", "l<", "li", "i>", "\xB0<", "\xA1\xB0", "=-"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (int i = static_cast<int>(random() % 40); i > 0; --i) text += pieces[random() % std::size(pieces)];
+        for (const std::string& marker : markers) {
+            const MarkerSearch search(marker);
+            for (int start = 0; start <= static_cast<int>(text.size()) + 1; ++start)
+                ASSERT_EQ(search.find(text, start), find_text(text, marker, start, true))
+                    << testing::PrintToString(text) << " " << testing::PrintToString(marker) << " from " << start;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qm
