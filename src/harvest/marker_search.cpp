@@ -1,5 +1,6 @@
 #include "harvest/marker_search.h"
 
+#include <bit>
 #include <cstring>
 
 #include "text/text_primitives.h"
@@ -11,6 +12,25 @@ namespace {
 constexpr size_t npos = std::string_view::npos;
 
 unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+
+// Eight bytes with 'A'..'Z' folded at once: a byte's high bit marks it when
+// its low seven bits are at least 'A', not above 'Z', and its own high bit is clear.
+uint64_t fold8(uint64_t x) {
+    constexpr uint64_t high = 0x8080808080808080ULL;
+    const uint64_t low = x & ~high;
+    const uint64_t at_least_a = low + 0x3F3F3F3F3F3F3F3FULL;  // 'A' + 0x3F = 0x80
+    const uint64_t above_z = low + 0x2525252525252525ULL;     // 'Z' + 1 + 0x25 = 0x80
+    const uint64_t upper = at_least_a & ~above_z & ~x & high;
+    return x | (upper >> 2);  // 0x80 >> 2 is the case bit
+}
+
+uint64_t load8(const unsigned char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+constexpr bool little_endian = std::endian::native == std::endian::little;
 bool is_letter(unsigned char c) { return fold(c) >= 'a' && fold(c) <= 'z'; }
 
 // How often a byte stands in a result page's markup: quotes and spaces
@@ -40,6 +60,29 @@ MarkerSearch::MarkerSearch(std::string marker) : marker_(std::move(marker)), fol
             anchor_ = i;
         }
     }
+    std::string padded = folded_;
+    padded.resize((folded_.size() + 7) / 8 * 8, '\0');
+    for (size_t i = 0; i < padded.size(); i += 8)
+        words_.push_back(load8(reinterpret_cast<const unsigned char*>(padded.data()) + i));
+}
+
+// Whether the marker, folded, stands at `text`, where `room` bytes of text
+// are readable (at least the marker's length).
+bool MarkerSearch::equal_at(const unsigned char* text, size_t room) const {
+    const size_t m = folded_.size();
+    size_t i = 0;
+    if constexpr (little_endian) {
+        for (; i + 8 <= m; i += 8)
+            if (fold8(load8(text + i)) != words_[i / 8]) return false;
+        // The last few bytes as one word too, where the text goes on far enough.
+        if (i < m && i + 8 <= room) {
+            const uint64_t mask = (uint64_t{1} << (8 * (m - i))) - 1;
+            return ((fold8(load8(text + i)) ^ words_[i / 8]) & mask) == 0;
+        }
+    }
+    for (; i < m; ++i)
+        if (fold(text[i]) != static_cast<unsigned char>(folded_[i])) return false;
+    return true;
 }
 
 int MarkerSearch::find(std::string_view text, int start) const {
@@ -64,9 +107,7 @@ int MarkerSearch::find(std::string_view text, int start) const {
         const void* hit = std::memchr(t + p + anchor_, anchor, last - p + 1);
         if (!hit) return -1;
         const size_t candidate = static_cast<size_t>(static_cast<const unsigned char*>(hit) - t) - anchor_;
-        size_t i = 0;
-        while (i < m && fold(t[candidate + i]) == folded[i]) ++i;
-        if (i == m) {
+        if (equal_at(t + candidate, n - candidate)) {
             size_t q = candidate;
             while (q > known && t[q - 1] >= 0x80) --q;
             const bool boundary = (candidate - q) % 2 == 0;

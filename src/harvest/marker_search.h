@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
@@ -21,9 +23,14 @@ public:
     const std::string& marker() const { return marker_; }
 
 private:
+    bool equal_at(const unsigned char* text, size_t room) const;
+
     std::string marker_;
     std::string folded_;
     size_t anchor_;  // a byte folding leaves alone; npos when every byte is a letter
+    // The folded marker eight bytes a word (zeros past its end), for
+    // comparing a word of text at a time.
+    std::vector<uint64_t> words_;
 };
 
 }  // namespace qm

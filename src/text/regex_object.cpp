@@ -53,6 +53,15 @@ PCRE2_SIZE next_character(std::string_view s, PCRE2_SIZE p) {
     return p;
 }
 
+// The bits set in `x`. (std::popcount is a library call on the baseline
+// x86-64 target, and the way back asks for it at every match.)
+inline size_t bit_count(uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<size_t>((x * 0x0101010101010101ULL) >> 56);
+}
+
 // Offset of the first byte at or after `i` that is 0x80 or above, or `n`.
 size_t ascii_run_end(const unsigned char* p, size_t i, size_t n) {
     if constexpr (std::endian::native == std::endian::little) {
@@ -122,7 +131,7 @@ public:
         size_t marks = 0;
         for (size_t k = 0; k <= u / block; ++k) {
             blocks_[k].before = marks;
-            marks += static_cast<size_t>(std::popcount(blocks_[k].marks));
+            marks += bit_count(blocks_[k].marks);
         }
     }
 
@@ -133,7 +142,7 @@ public:
         if (ascii_) return p;
         const Block& b = blocks_[p / block];
         const uint64_t below = (uint64_t{1} << (p % block)) - 1;
-        return b.before + static_cast<size_t>(std::popcount(b.marks & below));
+        return b.before + bit_count(b.marks & below);
     }
 
 private:

@@ -31,6 +31,10 @@ TEST(MarkerSearch, FindsWhatACaseFoldedSearchFinds) {
         {"\xB0<li>", "<li>", 2, 2},
         {"\xB0\xB0<li>", "<li>", 1, 3},                                // two high bytes: a whole character
         {"\xB0" "A<a", "a<", 1, -1},                                   // "\xB0" "A" is one character
+        // A high byte is no letter, whatever its low bits.
+        {"x\xC1" "a<li>......", "\xC1" "A<LI>", 1, 2},
+        {"x\xC1" "a<li>......", "\xE1" "a<li>", 1, -1},
+        {"x\xC1" "a<li>......\xC1" "a<li>", "\xC1" "A<LI>......\xC1", 1, 2},
         // Inside one run of characters every second byte is a boundary.
         {"\xB0\xA1\xB0\xA1\xB0\xA1", "\xA1\xB0", 1, -1},
         {"\xB0\xA1\xB0\xA1\xB0\xA1", "\xA1\xB0", 2, 2},
@@ -46,9 +50,13 @@ TEST(MarkerSearch, FindsWhatACaseFoldedSearchFinds) {
 // markup bytes, Chinese characters whose trail bytes are letters or markup,
 // bytes that are no GBK) against the general search, from every start.
 TEST(MarkerSearch, AgreesWithFindTextOnMixedTexts) {
+    // Bytes next to the letters ("@", "[", "`", "{") and high bytes whose low
+    // bits are letters ("\xC1", "\xEC") must not fold.
     const std::string pieces[] = {"<", "li", "LI", "</", ">", "\"", " ", "=", "a", "\xB0\xA1", "\xB0<", "\xC4" "l",
-                                  "\xD7" "I", "\x81", "\xFF", "-"};
-    const std::string markers[] = {"</li>", "<li", "\"li\"", "l<", "li", "i>", "\xB0<", "\xA1\xB0", "=-"};
+                                  "\xD7" "I", "\x81", "\xFF", "-", "@[", "`{", "\xC1" "A", "\xEC" "l"};
+    // Short markers, and ones of a word and more, compared a word at a time.
+    const std::string markers[] = {"</li>", "<li", "\"li\"", "l<", "li", "i>", "\xB0<", "\xA1\xB0", "=-",
+                                   "<li>li</LI>", "li\"li\"<li>LI\"li\"", "@[li`{", "\xC1" "a<li>", "\xEC" "l-li-li>"};
     std::mt19937 random(11);
     for (int round = 0; round < 300; ++round) {
         std::string text;
