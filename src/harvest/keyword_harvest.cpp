@@ -260,6 +260,9 @@ void KeywordHarvest::run() {
         .is_check = is_check,
         .rules = &market.verification,
     };
+    // Only an entry's first ID counts: its search ends there instead of
+    // reading the rest of the entry for more.
+    regex.set_pattern("id=(\\d+)", true, true, false);
     for (int page = 1; page <= pages; ++page) {
         if (!fetch.active()) {
             env_.pause(env_.request_interval_ms);

@@ -107,7 +107,8 @@ int MarkerSearch::find(std::string_view text, int start) const {
         const void* hit = std::memchr(t + p + anchor_, anchor, last - p + 1);
         if (!hit) return -1;
         const size_t candidate = static_cast<size_t>(static_cast<const unsigned char*>(hit) - t) - anchor_;
-        if (equal_at(t + candidate, n - candidate)) {
+        // Most candidates fail at the first byte: that one is tried alone first.
+        if (fold(t[candidate]) == folded[0] && equal_at(t + candidate, n - candidate)) {
             size_t q = candidate;
             while (q > known && t[q - 1] >= 0x80) --q;
             const bool boundary = (candidate - q) % 2 == 0;
