@@ -60,6 +60,7 @@ MarkerSearch::MarkerSearch(std::string marker) : marker_(std::move(marker)), fol
             anchor_ = i;
         }
     }
+    if (anchor_ != npos) second_ = anchor_ + 1 < folded_.size() ? anchor_ + 1 : folded_.size() - 1;
     std::string padded = folded_;
     padded.resize((folded_.size() + 7) / 8 * 8, '\0');
     for (size_t i = 0; i < padded.size(); i += 8)
@@ -107,8 +108,11 @@ int MarkerSearch::find(std::string_view text, int start) const {
         const void* hit = std::memchr(t + p + anchor_, anchor, last - p + 1);
         if (!hit) return -1;
         const size_t candidate = static_cast<size_t>(static_cast<const unsigned char*>(hit) - t) - anchor_;
-        // Most candidates fail at the first byte: that one is tried alone first.
-        if (fold(t[candidate]) == folded[0] && equal_at(t + candidate, n - candidate)) {
+        // Most candidates fail at the first byte or at the one after the
+        // anchor (a closing tag that is not the one looked for): those two
+        // are tried alone first.
+        if (fold(t[candidate]) == folded[0] && fold(t[candidate + second_]) == folded[second_] &&
+            equal_at(t + candidate, n - candidate)) {
             size_t q = candidate;
             while (q > known && t[q - 1] >= 0x80) --q;
             const bool boundary = (candidate - q) % 2 == 0;

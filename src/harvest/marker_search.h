@@ -28,6 +28,7 @@ private:
     std::string marker_;
     std::string folded_;
     size_t anchor_;  // a byte folding leaves alone; npos when every byte is a letter
+    size_t second_ = 0;  // the byte tried next: the one after the anchor, else the last
     // The folded marker eight bytes a word (zeros past its end), for
     // comparing a word of text at a time.
     std::vector<uint64_t> words_;
