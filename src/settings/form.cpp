@@ -40,21 +40,27 @@ const FormControl& Form::control(std::string_view name) const {
 }
 
 void apply_initial_values(const Form& form, WindowAccess& window) {
+    // The values come from the one rule a program reading the file uses too.
+    const FormValues initial = initial_form_values(form);
     window.set_text(form.name, form.title);
     for (const FormControl& c : form.controls) {
         switch (c.kind) {
         case ControlKind::combo:
-            window.set_selected_index(c.name, c.selected);
+            window.set_selected_index(c.name, initial.selected_index(c.name));
             break;
         case ControlKind::check_box:
-            window.set_text(c.name, c.initial);
-            window.set_checked(c.name, c.checked);
+            window.set_text(c.name, initial.text(c.name));
+            window.set_checked(c.name, initial.is_checked(c.name));
+            break;
+        case ControlKind::edit:
+        case ControlKind::text_area:
+            if (c.stored == Stored::path)
+                window.set_path(c.name, initial.path(c.name));
+            else
+                window.set_text(c.name, initial.text(c.name));
             break;
         default:
-            if (c.stored == Stored::path)
-                window.set_path(c.name, c.path ? platform_initial_file_path(c.initial) : to_fs_path(c.initial));
-            else
-                window.set_text(c.name, c.path ? platform_initial_path(c.initial) : c.initial);
+            window.set_text(c.name, c.initial);
             break;
         }
     }
