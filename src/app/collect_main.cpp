@@ -306,7 +306,8 @@ int main(int argc, char** argv) {
     if (options->diagnose) return diagnose(*options->diagnose, form, web, regex, rules, network);
     qm::console::ConsoleMessageBoxes messages(window.progress());
     // The settings stay as loaded (and as the options below set them) for the whole run.
-    qm::CollectionRun run({window, messages, web, regex, network.request_interval_ms, &rules, [&form] { return form; }});
+    qm::CollectionRun run(
+        {window, messages, web, regex, network.request_interval_ms, &rules, [&form] { return form; }});
     // Inside a run only the preview shows a box: its text is the result.
     messages.set_result_while([&run] { return run.running(); });
     // The demo keeps its reviews apart from the user's, in a folder of its

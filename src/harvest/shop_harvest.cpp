@@ -79,7 +79,9 @@ void ShopHarvest::show(std::string_view text, bool warning) {
                                MessageButtons::ok);
 }
 
-bool ShopHarvest::prepare_shop_address() { return prepare_shop_address(shop_inputs_from(env_.settings()).shop_address); }
+bool ShopHarvest::prepare_shop_address() {
+    return prepare_shop_address(shop_inputs_from(env_.settings()).shop_address);
+}
 
 bool ShopHarvest::prepare_shop_address(std::string_view shop_address) {
     std::string& address = list_template_;
