@@ -312,8 +312,11 @@ void KeywordHarvest::run() {
 
         int position = 0;
         for (;;) {
+            const int from = position;
             const std::string_view entry = between_lenient(block, layout->entry, position);
-            if (entry.empty()) break;
+            // An empty left marker (a rules file's) finds the same entry again
+            // and again: the page ends where the search stops moving.
+            if (entry.empty() || position <= from) break;
             if (regex.execute(entry) > 0) {
                 id_text += regex.match_text(1, 1);
                 id_text += "\r\n";

@@ -138,7 +138,7 @@ TEST(KeywordHarvest, ReadsEntriesInEitherLayoutWithOrWithoutQuotes) {
 }
 
 // Entries are cut by the market's markers in any case, and the first empty
-// entry ends a page. Markers that put the ID at an entry's very edges pin
+// entry, or one found again, ends a page. Markers that put the ID at an entry's very edges pin
 // where each entry starts and ends.
 TEST(KeywordHarvest, EntryMarkersCutEntriesExactly) {
     const Strings tokens = {"8000001", "8000002:caps", "8000003:9999999", "-", "8000004"};
@@ -152,6 +152,7 @@ TEST(KeywordHarvest, EntryMarkersCutEntriesExactly) {
         {"<li class=", "</li>", all},                  // no quotes: no second form
         {"<li class=''list-item''>", "<h3", ""},       // an empty first entry ends the page
         {"target=''_blank''>", "</a>", ""},            // entries that are titles only
+        {"", "</li>", "8000001\r\n"},                 // no left marker: the first entry, once
     };
     for (const auto& c : cases) {
         sim::Fixture f;
