@@ -9,7 +9,11 @@
 // process's CPU time, simulator included, over the floor's: what a busy
 // machine moves least); plain_new_ms and ratio_new
 // (the plain transfers each on a connection of its own, for comparison with
-// figures taken before connections were kept); fetch_only_ms (the same pages
+// figures taken before connections were kept); floor_same_ms,
+// ratio_floor_same and cpu_ratio_floor_same (the kept-connection transfers
+// sending the very request fetch_page sends: its header lines cost the
+// client and the server time that libcurl's short default request does not,
+// a large share of a small review page); fetch_only_ms (the same pages
 // through fetch_page alone); cpu_per_page_ms (the collector's own thread: the
 // network wait of the fetch workers excluded, the caller's wait for them
 // included; target < 1); peak_rss_mb; heap_growth_per_run_kb (heap in use
@@ -36,6 +40,7 @@
 #include "collect/run_context.h"
 #include "store/review_store.h"
 #include "market_sim.h"
+#include "plain_transfers.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
 #include "text/unique_random_picker.h"
@@ -84,31 +89,11 @@ double thread_cpu_ms() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-size_t write_discard(char*, size_t size, size_t count, void* sink) {
-    *static_cast<size_t*>(sink) += size * count;
-    return size * count;
-}
-
-// The same 100 review pages fetched with nothing around them. With
-// `new_connections` each transfer opens and closes its own connection;
-// otherwise one connection serves them all, as with fetch_page.
-double plain_transfers_ms(const std::string& proxy, const qm::ItemInfo& item, bool new_connections) {
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, new_connections ? 1L : 0L);
-    size_t bytes = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int page = 1; page <= kPages; ++page) {
-        const std::string address = qm::taobao_review_address(item, page, 0);
-        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_discard);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
-        curl_easy_perform(curl);
-    }
-    const auto end = std::chrono::steady_clock::now();
-    curl_easy_cleanup(curl);
-    benchmark::DoNotOptimize(bytes);
-    return std::chrono::duration<double, std::milli>(end - start).count();
+// The item's review page addresses, in the order the collection asks for them.
+std::vector<std::string> review_addresses(const qm::ItemInfo& item) {
+    std::vector<std::string> addresses;
+    for (int page = 1; page <= kPages; ++page) addresses.push_back(qm::taobao_review_address(item, page, 0));
+    return addresses;
 }
 
 // The same pages through fetch_page alone: what the page fetcher adds.
@@ -143,15 +128,22 @@ void BM_CollectItem(benchmark::State& state) {
     item.item_id = kItemId;
     item.seller_id = "7001";
 
-    double wall = 0, plain = 0, plain_reused = 0, fetch_only = 0, cpu = 0, process_cpu = 0, floor_cpu = 0;
+    const std::vector<std::string> addresses = review_addresses(item);
+    double wall = 0, plain = 0, plain_reused = 0, plain_same = 0, fetch_only = 0, cpu = 0, process_cpu = 0,
+           floor_cpu = 0, same_cpu = 0;
     size_t heap_first = 0, heap_last = 0, bytes = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        plain += plain_transfers_ms(sim.proxy(), item, true);
+        using qm::bench::Connection, qm::bench::Request;
+        plain += qm::bench::plain_transfers_ms(sim.proxy(), addresses, Connection::new_each, Request::libcurl_default);
         const double floor_cpu_start = process_cpu_ms();
-        plain_reused += plain_transfers_ms(sim.proxy(), item, false);
+        plain_reused +=
+            qm::bench::plain_transfers_ms(sim.proxy(), addresses, Connection::kept, Request::libcurl_default);
         floor_cpu += process_cpu_ms() - floor_cpu_start;
+        const double same_cpu_start = process_cpu_ms();
+        plain_same += qm::bench::plain_transfers_ms(sim.proxy(), addresses, Connection::kept, Request::as_fetch_page);
+        same_cpu += process_cpu_ms() - same_cpu_start;
         fetch_only += fetch_page_ms(web, item);
         sim.clear_log();
         state.ResumeTiming();
@@ -188,6 +180,9 @@ void BM_CollectItem(benchmark::State& state) {
     state.counters["plain_new_ms"] = plain / runs;
     state.counters["ratio_new"] = wall / plain;
     state.counters["cpu_ratio_floor"] = process_cpu / floor_cpu;
+    state.counters["floor_same_ms"] = plain_same / runs;
+    state.counters["ratio_floor_same"] = wall / plain_same;
+    state.counters["cpu_ratio_floor_same"] = process_cpu / same_cpu;
     state.counters["fetch_only_ms"] = fetch_only / runs;
     state.counters["cpu_per_page_ms"] = cpu / runs / kPages;
     state.counters["peak_rss_mb"] = usage.ru_maxrss / 1024.0;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "market_sim.h"
+#include "plain_transfers.h"
 #include "web/request_headers.h"
 #include "web/web_access.h"
 
@@ -60,16 +61,7 @@ void BM_FetchPage(benchmark::State& state) {
 // `same_headers`: the header lines fetch_page sends, byte for byte.
 void plain_curl(benchmark::State& state, bool same_headers, double& best_seconds, double& best_cpu) {
     const std::string proxy = "http://" + g_sim->proxy();
-    curl_slist* list = nullptr;
-    if (same_headers) {
-        const std::string text = qm::build_request_headers(kAddress, "", false, "") +
-                                 "Cache-Control: no-cache\r\nPragma: no-cache\r\nExpect:\r\n";
-        for (size_t at = 0; at < text.size();) {
-            const size_t end = text.find("\r\n", at);
-            list = curl_slist_append(list, text.substr(at, end - at).c_str());
-            at = end + 2;
-        }
-    }
+    curl_slist* list = same_headers ? qm::bench::fetch_page_header_list(kAddress) : nullptr;
     for (auto _ : state) {
         CURL* easy = curl_easy_init();
         const double cpu_start = process_cpu_seconds();
@@ -82,7 +74,7 @@ void plain_curl(benchmark::State& state, bool same_headers, double& best_seconds
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &page);
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
             if (same_headers) {
-                curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+                curl_easy_setopt(easy, CURLOPT_USERAGENT, std::string(qm::kUserAgent).c_str());
                 curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
             }
             curl_easy_perform(easy);

@@ -16,7 +16,10 @@
 // written per harvest, 3960); file_ms (the same ID file written again beside
 // it with the harvest's own call, flushed to disk as the harvest flushes it:
 // the disk's share, which no network floor holds) and ratio_floor_with_file
-// (the harvest over the floor plus that write).
+// (the harvest over the floor plus that write); floor_same_ms,
+// ratio_floor_same and ratio_floor_same_with_file (the same with the floor's
+// transfers sending the very request fetch_page sends, whose header lines
+// cost the client and the server real time).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
@@ -32,6 +35,7 @@
 #include "harvest/id_file.h"
 #include "harvest/keyword_harvest.h"
 #include "market_sim.h"
+#include "plain_transfers.h"
 #include "settings/keyword_window_settings.h"
 #include "text/gbk.h"
 #include "web/web_access.h"
@@ -76,28 +80,12 @@ double process_cpu_ms() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-size_t write_discard(char*, size_t size, size_t count, void* sink) {
-    *static_cast<size_t*>(sink) += size * count;
-    return size * count;
-}
-
-double plain_transfers_ms(const std::string& proxy, bool new_connections) {
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, new_connections ? 1L : 0L);
-    size_t bytes = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int page = 1; page <= kPages; ++page) {
-        const std::string address = qm::keyword_search_address(qm::utf8_to_gbk("女装"), "renqi-desc", page);
-        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_discard);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
-        curl_easy_perform(curl);
-    }
-    const auto end = std::chrono::steady_clock::now();
-    curl_easy_cleanup(curl);
-    benchmark::DoNotOptimize(bytes);
-    return std::chrono::duration<double, std::milli>(end - start).count();
+// The result page addresses, in the order the harvest asks for them.
+std::vector<std::string> result_addresses() {
+    std::vector<std::string> addresses;
+    for (int page = 1; page <= kPages; ++page)
+        addresses.push_back(qm::keyword_search_address(qm::utf8_to_gbk("女装"), "renqi-desc", page));
+    return addresses;
 }
 
 // The same pages through fetch_page alone: what the page fetcher adds.
@@ -128,14 +116,20 @@ void BM_KeywordHarvest(benchmark::State& state) {
     qm::KeywordHarvest harvest({window, messages, web});
 
     const std::filesystem::path again = std::filesystem::temp_directory_path() / "qm_keyword_bench_ids_again.txt";
-    std::vector<double> harvest_ms, floor_ms, plain_new_ms, fetch_only_ms, cpu_ratios, file_ms;
+    const std::vector<std::string> addresses = result_addresses();
+    std::vector<double> harvest_ms, floor_ms, floor_same_ms, plain_new_ms, fetch_only_ms, cpu_ratios, file_ms;
     int ids = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        using qm::bench::Connection, qm::bench::Request;
         const double floor_cpu_start = process_cpu_ms();
-        floor_ms.push_back(plain_transfers_ms(sim.proxy(), false));
+        floor_ms.push_back(
+            qm::bench::plain_transfers_ms(sim.proxy(), addresses, Connection::kept, Request::libcurl_default));
         const double floor_cpu = process_cpu_ms() - floor_cpu_start;
-        plain_new_ms.push_back(plain_transfers_ms(sim.proxy(), true));
+        floor_same_ms.push_back(
+            qm::bench::plain_transfers_ms(sim.proxy(), addresses, Connection::kept, Request::as_fetch_page));
+        plain_new_ms.push_back(
+            qm::bench::plain_transfers_ms(sim.proxy(), addresses, Connection::new_each, Request::libcurl_default));
         fetch_only_ms.push_back(fetch_page_ms(web));
         sim.clear_log();
         state.ResumeTiming();
@@ -167,13 +161,18 @@ void BM_KeywordHarvest(benchmark::State& state) {
     state.counters["plain_new_ms"] = median(plain_new_ms);
     state.counters["fetch_only_ms"] = median(fetch_only_ms);
     state.counters["file_ms"] = median(file_ms);
-    std::vector<double> ratios_floor, ratios_new, ratios_with_file;
+    state.counters["floor_same_ms"] = median(floor_same_ms);
+    std::vector<double> ratios_floor, ratios_new, ratios_with_file, ratios_same, ratios_same_with_file;
     for (size_t i = 0; i < harvest_ms.size(); ++i) {
         ratios_floor.push_back(harvest_ms[i] / floor_ms[i]);
+        ratios_same.push_back(harvest_ms[i] / floor_same_ms[i]);
+        if (i < file_ms.size()) ratios_same_with_file.push_back(harvest_ms[i] / (floor_same_ms[i] + file_ms[i]));
         ratios_new.push_back(harvest_ms[i] / plain_new_ms[i]);
         if (i < file_ms.size()) ratios_with_file.push_back(harvest_ms[i] / (floor_ms[i] + file_ms[i]));
     }
     state.counters["ratio_floor_with_file"] = median(ratios_with_file);
+    state.counters["ratio_floor_same"] = median(ratios_same);
+    state.counters["ratio_floor_same_with_file"] = median(ratios_same_with_file);
     state.counters["ratio_floor"] = median(ratios_floor);
     state.counters["ratio_new"] = median(ratios_new);
     state.counters["cpu_ratio_floor"] = median(cpu_ratios);

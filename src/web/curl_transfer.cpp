@@ -6,12 +6,12 @@
 #include "text/gbk.h"
 #include "text/text_primitives.h"
 #include "web/cookie_write_back.h"
+#include "web/request_headers.h"
 
 namespace qm {
 
 namespace {
 
-constexpr std::string_view kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 // A broken or hostile server must not be able to exhaust memory.
 constexpr size_t kMaxBody = size_t(64) << 20;
 

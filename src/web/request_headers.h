@@ -5,6 +5,9 @@
 
 namespace qm {
 
+// The user agent every request names.
+inline constexpr std::string_view kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
 // The header text of a page request: the caller's extra header lines first,
 // then Accept, Referer (the address itself) and Accept-Language, each only
 // when its name is not already in the text (letter case ignored). A POST with

@@ -187,7 +187,10 @@ TEST(CollectionRun, TheStateIsTheRunsNotTheCaptions) {
     Seen seen;
     const auto note = [&] { seen.emplace_back(h.run().state(), gbk_to_utf8(h.text(controls::start_button()))); };
     set_pending_events_hook([&] {
-        if (seen.empty()) {
+        // The presses come once the first review page is asked for; a slow
+        // item page may run events earlier, while the caption is still the
+        // starting one.
+        if (seen.empty() && h.text(controls::start_button()) != "正在采集.."_gbk) {
             note();
             h.window().set_text(controls::start_button(), "开始采集"_gbk);
             h.run().click_start();
