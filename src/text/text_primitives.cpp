@@ -12,17 +12,28 @@ constexpr size_t npos = std::string_view::npos;
 inline unsigned char fold_byte(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 inline bool is_letter(unsigned char c) { return fold_byte(c) >= 'a' && fold_byte(c) <= 'z'; }
 
+// Folding only changes letters: a needle without one matches exactly where
+// its bytes do, so the plain byte search decides it.
+bool has_letter(std::string_view s) {
+    for (char c : s)
+        if (is_letter(static_cast<unsigned char>(c))) return true;
+    return false;
+}
+
 // How often a byte turns up in the pages searched (JSON-like feeds and HTML):
-// quotes and spaces everywhere, Chinese text, digits, then field punctuation.
-// Braces, brackets and the like are rarest.
+// quotes and spaces everywhere, then lower-case letters and digits, then
+// field punctuation. One given high byte is rarer: Chinese text spreads over
+// a hundred lead and trail values. Braces, brackets and the like are rarest.
 inline int commonness(unsigned char c) {
-    if (c == '"' || c == ' ') return 4;
-    if (c >= 0x80) return 3;
-    if (c >= '0' && c <= '9') return 2;
+    if (c == '"' || c == ' ') return 6;
+    if (c >= 'a' && c <= 'z') return 5;
+    if (c >= '0' && c <= '9') return 4;
+    if (c >= 'A' && c <= 'Z') return 3;
+    if (c >= 0x80) return 1;
     switch (c) {
         case ',': case ':': case '=': case '/': case '<': case '>': case '.': case '-': case '_':
         case '\'': case '\\':
-            return 1;
+            return 2;
         default:
             return 0;
     }
@@ -58,6 +69,49 @@ private:
     size_t known_;
 };
 
+// The same question for a walk from the end, boundaries counted from the first
+// byte. Every offset inside one run of high bytes shares the run's start, so
+// the run found for one candidate serves the earlier ones too.
+class BackwardBoundaryOracle {
+public:
+    explicit BackwardBoundaryOracle(const unsigned char* text) : text_(text) {}
+
+    bool is_boundary(size_t p) {
+        size_t q;
+        if (p >= run_start_ && p <= run_end_) {
+            q = run_start_;
+        } else {
+            q = p;
+            while (q > 0 && text_[q - 1] >= 0x80) --q;
+            run_start_ = q;
+            run_end_ = p;
+        }
+        return ((p - q) % 2) == 0;
+    }
+
+private:
+    const unsigned char* text_;
+    size_t run_start_ = 1;
+    size_t run_end_ = 0;  // empty until the first question
+};
+
+// Index of the needle byte to look for first: a byte folding leaves alone,
+// the one likely rarest in pages, so the stops that fail to match stay few.
+// npos when folding and every byte is a letter.
+size_t pick_anchor(const unsigned char* nd, size_t m, bool fold) {
+    size_t anchor = npos;
+    int best = 1 << 30;
+    for (size_t i = 0; i < m; ++i) {
+        if (fold && is_letter(nd[i])) continue;
+        const int rank = commonness(nd[i]);
+        if (rank < best) {
+            best = rank;
+            anchor = i;
+        }
+    }
+    return anchor;
+}
+
 }  // namespace
 
 namespace detail {
@@ -67,55 +121,38 @@ size_t find_at_boundary(std::string_view text, std::string_view needle, size_t f
     const size_t n = text.size();
     const size_t m = needle.size();
     if (m == 0 || from > n || m > n - from) return npos;
+    if (fold && !has_letter(needle)) fold = false;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const auto* nd = reinterpret_cast<const unsigned char*>(needle.data());
     BoundaryOracle oracle(t, sync);
     const size_t last = n - m;  // last offset where the needle still fits
 
-    // Anchor the candidate search on a needle byte that case folding leaves
-    // alone, so memchr can find candidates: the one likely rarest in pages,
-    // which keeps the stops that fail to match few. Letters-only needles fall
-    // back to the two cases of their first byte.
-    size_t anchor = 0;
-    bool anchor_found = !fold;
-    if (fold) {
-        int best = 1 << 30;
-        for (size_t i = 0; i < m; ++i) {
-            if (is_letter(nd[i])) continue;
-            const int rank = commonness(nd[i]);
-            if (rank < best) {
-                best = rank;
-                anchor = i;
-                anchor_found = true;
-            }
-        }
-    }
-
+    // Candidates are the anchor byte's occurrences, found by memchr.
+    // Letters-only needles under folding look for both cases of their first
+    // byte; each case's next occurrence is kept until passed.
+    const size_t anchor = pick_anchor(nd, m, fold);
     auto scan = [&](unsigned char c, size_t at) -> size_t {
         const void* hit = std::memchr(t + at, c, last - at + 1);
         return hit ? static_cast<const unsigned char*>(hit) - t : npos;
     };
+    const unsigned char lower = fold_byte(nd[0]);
+    const unsigned char upper = static_cast<unsigned char>(lower - 32);
     size_t next_lower = npos, next_upper = npos;
-    if (fold && !anchor_found) {
-        next_lower = scan(fold_byte(nd[0]), from);
-        next_upper = scan(fold_byte(nd[0]) - 32, from);
+    if (anchor == npos) {
+        next_lower = scan(lower, from);
+        next_upper = scan(upper, from);
     }
 
     size_t p = from;
     while (p <= last) {
         size_t candidate;
-        if (!fold) {
-            const void* hit = memmem(t + p, n - p, nd, m);
-            if (!hit) return npos;
-            candidate = static_cast<const unsigned char*>(hit) - t;
-        } else if (anchor_found) {
+        if (anchor != npos) {
             const void* hit = std::memchr(t + p + anchor, nd[anchor], last - p + 1);
             if (!hit) return npos;
             candidate = static_cast<const unsigned char*>(hit) - t - anchor;
         } else {
-            // Each case's next occurrence is kept until passed, so neither is rescanned.
-            if (next_lower != npos && next_lower < p) next_lower = scan(fold_byte(nd[0]), p);
-            if (next_upper != npos && next_upper < p) next_upper = scan(fold_byte(nd[0]) - 32, p);
+            if (next_lower != npos && next_lower < p) next_lower = scan(lower, p);
+            if (next_upper != npos && next_upper < p) next_upper = scan(upper, p);
             candidate = std::min(next_lower, next_upper);
             if (candidate == npos) return npos;
         }
@@ -124,6 +161,51 @@ size_t find_at_boundary(std::string_view text, std::string_view needle, size_t f
         p = candidate + 1;
     }
     return npos;
+}
+
+size_t find_last_at_boundary(std::string_view text, std::string_view needle, bool fold) {
+    const size_t n = text.size();
+    const size_t m = needle.size();
+    if (m == 0 || m > n) return npos;
+    if (fold && !has_letter(needle)) fold = false;
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* nd = reinterpret_cast<const unsigned char*>(needle.data());
+    BackwardBoundaryOracle oracle(t);
+
+    // Candidates are the needle's anchor byte found by memrchr, last first.
+    // Letters-only needles under folding look for both cases of their first
+    // byte; each case's last occurrence is kept until passed.
+    const size_t anchor = pick_anchor(nd, m, fold);
+    auto scan_back = [&](unsigned char c, size_t at, size_t upto) -> size_t {
+        const void* hit = memrchr(t + at, c, upto - at + 1);
+        return hit ? static_cast<const unsigned char*>(hit) - t : npos;
+    };
+    const unsigned char lower = fold_byte(nd[0]);
+    const unsigned char upper = static_cast<unsigned char>(lower - 32);
+    size_t last_lower = npos, last_upper = npos;
+    size_t p = n - m;  // the latest start still possible
+    if (anchor == npos) {
+        last_lower = scan_back(lower, 0, p);
+        last_upper = scan_back(upper, 0, p);
+    }
+    for (;;) {
+        size_t candidate;
+        if (anchor != npos) {
+            const size_t hit = scan_back(nd[anchor], anchor, p + anchor);
+            if (hit == npos) return npos;
+            candidate = hit - anchor;
+        } else {
+            if (last_lower != npos && last_lower > p) last_lower = scan_back(lower, 0, p);
+            if (last_upper != npos && last_upper > p) last_upper = scan_back(upper, 0, p);
+            if (last_lower == npos) candidate = last_upper;
+            else if (last_upper == npos) candidate = last_lower;
+            else candidate = std::max(last_lower, last_upper);
+            if (candidate == npos) return npos;
+        }
+        if (equal_at(t + candidate, needle, fold) && oracle.is_boundary(candidate)) return candidate;
+        if (candidate == 0) return npos;
+        p = candidate - 1;
+    }
 }
 
 }  // namespace detail
@@ -146,17 +228,10 @@ int find_last(std::string_view text, std::string_view needle, std::optional<int>
     }
     if (region == 0) return -1;
     if (needle.empty()) return 1;
-    std::string_view inside = text.substr(0, region);
-    int result = -1;
-    size_t from = 0;
-    for (;;) {
-        // Boundaries stay counted from the first byte; overlapping matches count.
-        size_t hit = detail::find_at_boundary(inside, needle, from, 0, ignore_case);
-        if (hit == npos) break;
-        result = static_cast<int>(hit + 1);
-        from = hit + 1;
-    }
-    return result;
+    // A walk from the end: the first match met is the last one, and a byte
+    // counts as a boundary only by what lies before it.
+    const size_t hit = detail::find_last_at_boundary(text.substr(0, region), needle, ignore_case);
+    return hit == npos ? -1 : static_cast<int>(hit + 1);
 }
 
 std::string mid_text(std::string_view text, int start, int count) {

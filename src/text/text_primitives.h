@@ -43,6 +43,9 @@ namespace detail {
 // or npos. Both find_text and the walks above are built on it.
 size_t find_at_boundary(std::string_view text, std::string_view needle, size_t from, size_t sync,
                         bool fold);
+// 0-based offset of the last match lying wholly inside `text`, boundaries
+// counted from its first byte, or npos; find_last is built on it.
+size_t find_last_at_boundary(std::string_view text, std::string_view needle, bool fold);
 }  // namespace detail
 
 }  // namespace qm
