@@ -1,6 +1,7 @@
 #include "collect/review_table.h"
 
 #include <chrono>
+#include <optional>
 
 #include "collect/attribute_lookup.h"
 #include "collect/collect_settings.h"
@@ -22,14 +23,17 @@ namespace {
 
 const std::string& separator_mark() { return "#分隔#"_gbk; }
 
+// `attributes` is prepared on the first attribute column of the review and
+// serves the others.
 std::string column_value(const ReviewTable& table, const std::string& name, const RawReview& review,
-                         const std::string& content) {
+                         const std::string& content, std::optional<AttributeSource>& attributes) {
     if (name == "评论"_gbk) return content;
     if (name == "买家"_gbk) return review.buyer;
     if (name == "日期"_gbk) return review.date;
     if (name == "标题"_gbk) return table.item.title;
     if (name == "原标题"_gbk) return table.item.page_title;
-    return lookup_attribute(review.attribute_source, name);
+    if (!attributes) attributes.emplace(review.attribute_source);
+    return attributes->lookup(name);
 }
 
 // The output path the run would write this title to: the directory and the
@@ -105,8 +109,9 @@ bool accept_review(ReviewTable& table, const RawReview& review, const CollectSet
 
     ReviewEntry entry;
     entry.values.reserve(table.columns.size());
+    std::optional<AttributeSource> attributes;
     for (const auto& column : table.columns)
-        entry.values.push_back(column_value(table, column->name, review, content));
+        entry.values.push_back(column_value(table, column->name, review, content, attributes));
     for (size_t i = 0; i < table.columns.size(); ++i)
         table.columns[i]->values.push_back(std::move(entry.values[i]));
     ++table.accepted;

@@ -37,8 +37,13 @@ std::string text_between(std::string_view text, std::string_view left, std::stri
 std::string text_between_lenient(std::string_view text, std::string_view left,
                                  std::string_view right, int start_offset, int end_trim,
                                  int* position, bool from_end) {
+    const int before = position ? *position : 0;
     std::string found = text_between(text, left, right, start_offset, end_trim, position, from_end);
     if (!found.empty()) return found;
+    // Without quotes to remove the retry is the same search again; it can only
+    // differ when the first one moved the position (an empty pair was found).
+    const bool quoted = left.find('"') != std::string_view::npos || right.find('"') != std::string_view::npos;
+    if (!quoted && (!position || *position == before)) return found;
     return text_between(text, replace_text(left, "\"", ""), replace_text(right, "\"", ""),
                         start_offset, end_trim, position, from_end);
 }

@@ -1,6 +1,7 @@
 #include "text/text_primitives.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace qm {
@@ -12,19 +13,11 @@ constexpr size_t npos = std::string_view::npos;
 inline unsigned char fold_byte(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 inline bool is_letter(unsigned char c) { return fold_byte(c) >= 'a' && fold_byte(c) <= 'z'; }
 
-// Folding only changes letters: a needle without one matches exactly where
-// its bytes do, so the plain byte search decides it.
-bool has_letter(std::string_view s) {
-    for (char c : s)
-        if (is_letter(static_cast<unsigned char>(c))) return true;
-    return false;
-}
-
 // How often a byte turns up in the pages searched (JSON-like feeds and HTML):
 // quotes and spaces everywhere, then lower-case letters and digits, then
 // field punctuation. One given high byte is rarer: Chinese text spreads over
 // a hundred lead and trail values. Braces, brackets and the like are rarest.
-inline int commonness(unsigned char c) {
+constexpr int commonness(unsigned char c) {
     if (c == '"' || c == ' ') return 6;
     if (c >= 'a' && c <= 'z') return 5;
     if (c >= '0' && c <= '9') return 4;
@@ -37,6 +30,55 @@ inline int commonness(unsigned char c) {
         default:
             return 0;
     }
+}
+
+// Looked up once per needle byte on every search, so kept in a table.
+constexpr auto kCommonness = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(commonness(static_cast<unsigned char>(c)));
+    return table;
+}();
+
+// How a search looks for candidates. Folding only changes letters: a needle
+// without one matches exactly where its bytes do, so it is searched unfolded.
+// The anchor is the needle byte memchr looks for: one folding leaves alone,
+// the likely rarest in pages (npos when folding and every byte is a letter).
+// The check byte, the rarest of the others, turns most wrong stops away
+// before the whole needle is compared (npos for a one-byte needle).
+struct SearchPlan {
+    bool fold = false;
+    size_t anchor = npos;
+    size_t check = npos;
+    unsigned char check_byte = 0;  // folded when folding
+
+    bool passes_check(const unsigned char* at) const {
+        if (check == npos) return true;
+        return (fold ? fold_byte(at[check]) : at[check]) == check_byte;
+    }
+};
+
+SearchPlan plan_search(const unsigned char* nd, size_t m, bool fold) {
+    SearchPlan plan;
+    bool letters = false;
+    size_t best_any = npos, best_other = npos;
+    int rank_any = 1 << 30, rank_other = 1 << 30;
+    for (size_t i = 0; i < m; ++i) {
+        const int rank = kCommonness[nd[i]];
+        if (is_letter(nd[i])) letters = true;
+        else if (rank < rank_other) rank_other = rank, best_other = i;
+        if (rank < rank_any) rank_any = rank, best_any = i;
+    }
+    plan.fold = fold && letters;
+    plan.anchor = plan.fold ? best_other : best_any;
+    int rank_check = 1 << 30;
+    for (size_t i = 0; i < m; ++i) {
+        if (i == plan.anchor) continue;
+        // A folded letter is looked at in both cases: as common as its lower case.
+        const int rank = kCommonness[plan.fold ? fold_byte(nd[i]) : nd[i]];
+        if (rank < rank_check) rank_check = rank, plan.check = i;
+    }
+    if (plan.check != npos) plan.check_byte = plan.fold ? fold_byte(nd[plan.check]) : nd[plan.check];
+    return plan;
 }
 
 bool equal_at(const unsigned char* a, std::string_view needle, bool fold) {
@@ -95,23 +137,6 @@ private:
     size_t run_end_ = 0;  // empty until the first question
 };
 
-// Index of the needle byte to look for first: a byte folding leaves alone,
-// the one likely rarest in pages, so the stops that fail to match stay few.
-// npos when folding and every byte is a letter.
-size_t pick_anchor(const unsigned char* nd, size_t m, bool fold) {
-    size_t anchor = npos;
-    int best = 1 << 30;
-    for (size_t i = 0; i < m; ++i) {
-        if (fold && is_letter(nd[i])) continue;
-        const int rank = commonness(nd[i]);
-        if (rank < best) {
-            best = rank;
-            anchor = i;
-        }
-    }
-    return anchor;
-}
-
 }  // namespace
 
 namespace detail {
@@ -121,16 +146,16 @@ size_t find_at_boundary(std::string_view text, std::string_view needle, size_t f
     const size_t n = text.size();
     const size_t m = needle.size();
     if (m == 0 || from > n || m > n - from) return npos;
-    if (fold && !has_letter(needle)) fold = false;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const auto* nd = reinterpret_cast<const unsigned char*>(needle.data());
+    const SearchPlan plan = plan_search(nd, m, fold);
+    const size_t anchor = plan.anchor;
     BoundaryOracle oracle(t, sync);
     const size_t last = n - m;  // last offset where the needle still fits
 
     // Candidates are the anchor byte's occurrences, found by memchr.
     // Letters-only needles under folding look for both cases of their first
     // byte; each case's next occurrence is kept until passed.
-    const size_t anchor = pick_anchor(nd, m, fold);
     auto scan = [&](unsigned char c, size_t at) -> size_t {
         const void* hit = std::memchr(t + at, c, last - at + 1);
         return hit ? static_cast<const unsigned char*>(hit) - t : npos;
@@ -157,7 +182,9 @@ size_t find_at_boundary(std::string_view text, std::string_view needle, size_t f
             if (candidate == npos) return npos;
         }
         if (candidate > last) return npos;
-        if (equal_at(t + candidate, needle, fold) && oracle.is_boundary(candidate)) return candidate;
+        if (plan.passes_check(t + candidate) && equal_at(t + candidate, needle, plan.fold) &&
+            oracle.is_boundary(candidate))
+            return candidate;
         p = candidate + 1;
     }
     return npos;
@@ -167,15 +194,15 @@ size_t find_last_at_boundary(std::string_view text, std::string_view needle, boo
     const size_t n = text.size();
     const size_t m = needle.size();
     if (m == 0 || m > n) return npos;
-    if (fold && !has_letter(needle)) fold = false;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const auto* nd = reinterpret_cast<const unsigned char*>(needle.data());
+    const SearchPlan plan = plan_search(nd, m, fold);
+    const size_t anchor = plan.anchor;
     BackwardBoundaryOracle oracle(t);
 
     // Candidates are the needle's anchor byte found by memrchr, last first.
     // Letters-only needles under folding look for both cases of their first
     // byte; each case's last occurrence is kept until passed.
-    const size_t anchor = pick_anchor(nd, m, fold);
     auto scan_back = [&](unsigned char c, size_t at, size_t upto) -> size_t {
         const void* hit = memrchr(t + at, c, upto - at + 1);
         return hit ? static_cast<const unsigned char*>(hit) - t : npos;
@@ -202,7 +229,9 @@ size_t find_last_at_boundary(std::string_view text, std::string_view needle, boo
             else candidate = std::max(last_lower, last_upper);
             if (candidate == npos) return npos;
         }
-        if (equal_at(t + candidate, needle, fold) && oracle.is_boundary(candidate)) return candidate;
+        if (plan.passes_check(t + candidate) && equal_at(t + candidate, needle, plan.fold) &&
+            oracle.is_boundary(candidate))
+            return candidate;
         if (candidate == 0) return npos;
         p = candidate - 1;
     }
