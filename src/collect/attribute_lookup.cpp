@@ -10,6 +10,15 @@ namespace {
 
 constexpr std::string_view kObjectLeft = "{\"desc\":\"";
 
+// What text_between gives once its left marker is known to end at the
+// 0-based offset `start`: the text up to the right marker found from there.
+std::string value_after(std::string_view text, size_t start, std::string_view right) {
+    if (start >= text.size()) return {};
+    const size_t end = detail::find_at_boundary(text, right, start, start, true);
+    if (end == std::string_view::npos || end <= start) return {};
+    return std::string(text.substr(start, end - start));
+}
+
 }  // namespace
 
 std::string lookup_attribute(std::string_view source, std::string_view name) {
@@ -41,6 +50,7 @@ std::string AttributeSource::lookup(std::string_view name) const {
 
 // "key:value" pairs, the value ended by a quote or, when sooner, by ";".
 std::string AttributeSource::pair_value(std::string_view key) const {
+    constexpr size_t npos = std::string_view::npos;
     // One buffer holds the three left markers: "key:, ;key: and key:.
     std::string marker;
     marker.reserve(key.size() + 2);
@@ -48,20 +58,30 @@ std::string AttributeSource::pair_value(std::string_view key) const {
     marker += key;
     marker += ':';
     const std::string_view bare = std::string_view(marker).substr(1);
+    const bool quoted = key.find('"') != std::string_view::npos;
     // Every left marker, with or without its quotes, holds key + ":";
     // where that is nowhere, none of them can match.
-    if (key.find('"') == std::string_view::npos && find_text(work_, bare, 1, true) <= 0) return {};
+    const size_t bare_at = detail::find_at_boundary(work_, bare, 0, 0, true);
+    if (!quoted && bare_at == npos) return {};
+    // Without a quote in the key, "key: or ;key: at a boundary puts key: at
+    // the boundary after it, so neither starts before the first key: does.
+    const size_t lead_from = quoted || bare_at == 0 ? 0 : bare_at - 1;
     for (const char lead : {'"', ';', '\0'}) {
         std::string_view left = bare;
+        size_t at = bare_at;
         if (lead != '\0') {
             marker[0] = lead;
             left = marker;
+            at = detail::find_at_boundary(work_, left, lead_from, 0, true);
         }
+        if (at == npos) continue;
         // The lenient retry would drop the right marker's only byte; an empty
         // right marker ends every value before it starts, so it is not tried.
-        std::string value = text_between(work_, left, "\"");
+        std::string value = value_after(work_, at + left.size(), "\"");
         if (value.empty()) continue;
-        const std::string shorter = text_between_lenient(work_, left, ";");
+        // The same left marker ends at ";" if sooner; failing that, without its quotes.
+        std::string shorter = value_after(work_, at + left.size(), ";");
+        if (shorter.empty() && left.find('"') != npos) shorter = text_between(work_, replace_text(left, "\"", ""), ";");
         if (!shorter.empty() && shorter.size() < value.size()) value = shorter;
         return value;
     }

@@ -132,8 +132,9 @@ struct ReviewList {
 };
 
 // One record's fields; `content_found` tells a record without its review
-// text from one whose text is empty.
-RawReview read_record(const ReviewListRules& rules, const std::string& record, bool& content_found) {
+// text from one whose text is empty. Without attribute markers the record
+// itself becomes the attribute source: it is moved there, not copied.
+RawReview read_record(const ReviewListRules& rules, std::string& record, bool& content_found) {
     RawReview review;
     int position = 0;
     review.content = replace_text(text_between(record, rules.content_left, rules.content_right, 0, 0, &position),
@@ -142,11 +143,12 @@ RawReview read_record(const ReviewListRules& rules, const std::string& record, b
     review.content_found = content_found;
     review.buyer = text_between(record, rules.buyer_left, rules.buyer_right);
     review.date = text_between(record, rules.date_left, rules.date_right);
-    // Without attribute markers the whole record is where attributes are looked up.
-    review.attribute_source = rules.attribute_left.empty()
-                                  ? record
-                                  : text_between(record, rules.attribute_left, rules.attribute_right) + "\"";
     if (!rules.review_id_left.empty()) review.review_id = text_between(record, rules.review_id_left, rules.review_id_right);
+    // Without attribute markers the whole record is where attributes are looked up.
+    if (rules.attribute_left.empty())
+        review.attribute_source = std::move(record);
+    else
+        review.attribute_source = text_between(record, rules.attribute_left, rules.attribute_right) + "\"";
     return review;
 }
 

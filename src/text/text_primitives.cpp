@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qm {
 
@@ -10,18 +15,17 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-inline unsigned char fold_byte(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-inline bool is_letter(unsigned char c) { return fold_byte(c) >= 'a' && fold_byte(c) <= 'z'; }
+constexpr unsigned char fold_byte(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+constexpr bool is_letter(unsigned char c) { return fold_byte(c) >= 'a' && fold_byte(c) <= 'z'; }
 
 // How often a byte turns up in the pages searched (JSON-like feeds and HTML):
-// quotes and spaces everywhere, then lower-case letters and digits, then
+// quotes and spaces everywhere, then letters and digits, then
 // field punctuation. One given high byte is rarer: Chinese text spreads over
 // a hundred lead and trail values. Braces, brackets and the like are rarest.
 constexpr int commonness(unsigned char c) {
     if (c == '"' || c == ' ') return 6;
     if (c >= 'a' && c <= 'z') return 5;
     if (c >= '0' && c <= '9') return 4;
-    if (c >= 'A' && c <= 'Z') return 3;
     if (c >= 0x80) return 1;
     switch (c) {
         case ',': case ':': case '=': case '/': case '<': case '>': case '.': case '-': case '_':
@@ -32,53 +36,80 @@ constexpr int commonness(unsigned char c) {
     }
 }
 
-// Looked up once per needle byte on every search, so kept in a table.
-constexpr auto kCommonness = [] {
+// Looked up once per needle byte on every search, so kept in a table: the
+// rank of the byte as folding sees it (a folded letter is found in both
+// cases, as common as its lower case), and bit 7 for letters.
+constexpr unsigned char kLetterBit = 0x80;
+constexpr auto kByteInfo = [] {
     std::array<unsigned char, 256> table{};
-    for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(commonness(static_cast<unsigned char>(c)));
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<unsigned char>(c);
+        table[c] = static_cast<unsigned char>(commonness(fold_byte(b)) | (is_letter(b) ? kLetterBit : 0));
+    }
     return table;
 }();
 
 // How a search looks for candidates. Folding only changes letters: a needle
 // without one matches exactly where its bytes do, so it is searched unfolded.
-// The anchor is the needle byte memchr looks for: one folding leaves alone,
+// The anchor is the needle byte looked for first: one folding leaves alone,
 // the likely rarest in pages (npos when folding and every byte is a letter).
 // The check byte, the rarest of the others, turns most wrong stops away
 // before the whole needle is compared (npos for a one-byte needle).
 struct SearchPlan {
     bool fold = false;
     size_t anchor = npos;
+    int anchor_rank = 0;
     size_t check = npos;
     unsigned char check_byte = 0;  // folded when folding
+    bool check_folds = false;      // a letter under folding
 
     bool passes_check(const unsigned char* at) const {
         if (check == npos) return true;
-        return (fold ? fold_byte(at[check]) : at[check]) == check_byte;
+        return (check_folds ? fold_byte(at[check]) : at[check]) == check_byte;
     }
 };
 
 SearchPlan plan_search(const unsigned char* nd, size_t m, bool fold) {
-    SearchPlan plan;
     bool letters = false;
-    size_t best_any = npos, best_other = npos;
-    int rank_any = 1 << 30, rank_other = 1 << 30;
+    size_t best = npos, second = npos, best_other = npos;  // other: not a letter
+    int rank_best = 1 << 30, rank_second = 1 << 30, rank_other = 1 << 30;
     for (size_t i = 0; i < m; ++i) {
-        const int rank = kCommonness[nd[i]];
-        if (is_letter(nd[i])) letters = true;
+        const unsigned char info = kByteInfo[nd[i]];
+        const int rank = info & ~kLetterBit;
+        if (info & kLetterBit) letters = true;
         else if (rank < rank_other) rank_other = rank, best_other = i;
-        if (rank < rank_any) rank_any = rank, best_any = i;
+        if (rank < rank_best) {
+            rank_second = rank_best, second = best;
+            rank_best = rank, best = i;
+        } else if (rank < rank_second) {
+            rank_second = rank, second = i;
+        }
     }
+    SearchPlan plan;
     plan.fold = fold && letters;
-    plan.anchor = plan.fold ? best_other : best_any;
-    int rank_check = 1 << 30;
-    for (size_t i = 0; i < m; ++i) {
-        if (i == plan.anchor) continue;
-        // A folded letter is looked at in both cases: as common as its lower case.
-        const int rank = kCommonness[plan.fold ? fold_byte(nd[i]) : nd[i]];
-        if (rank < rank_check) rank_check = rank, plan.check = i;
+    plan.anchor = plan.fold ? best_other : best;
+    plan.anchor_rank = plan.fold ? rank_other : rank_best;
+    plan.check = plan.anchor == best ? second : best;
+    if (plan.check != npos) {
+        plan.check_folds = plan.fold && is_letter(nd[plan.check]);
+        plan.check_byte = plan.check_folds ? fold_byte(nd[plan.check]) : nd[plan.check];
     }
-    if (plan.check != npos) plan.check_byte = plan.fold ? fold_byte(nd[plan.check]) : nd[plan.check];
     return plan;
+}
+
+// The start of the run of high bytes that ends at `p`, not below `floor`;
+// eight bytes at a time, since Chinese text makes long runs.
+size_t high_run_start(const unsigned char* t, size_t p, size_t floor) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    size_t q = p;
+    while (q - floor >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, t + q - 8, 8);
+        if ((word & kHigh) != kHigh) break;
+        q -= 8;
+    }
+    while (q > floor && t[q - 1] >= 0x80) --q;
+    return q;
 }
 
 bool equal_at(const unsigned char* a, std::string_view needle, bool fold) {
@@ -99,8 +130,7 @@ public:
 
     bool is_boundary(size_t p) {
         if (p < known_) return false;  // never asked: candidates only move forward
-        size_t q = p;
-        while (q > known_ && text_[q - 1] >= 0x80) --q;
+        const size_t q = high_run_start(text_, p, known_);
         bool boundary = ((p - q) % 2) == 0;
         known_ = boundary ? p : p - 1;
         return boundary;
@@ -123,8 +153,7 @@ public:
         if (p >= run_start_ && p <= run_end_) {
             q = run_start_;
         } else {
-            q = p;
-            while (q > 0 && text_[q - 1] >= 0x80) --q;
+            q = high_run_start(text_, p, 0);
             run_start_ = q;
             run_end_ = p;
         }
@@ -136,6 +165,18 @@ private:
     size_t run_start_ = 1;
     size_t run_end_ = 0;  // empty until the first question
 };
+
+// The offsets from `p` to `last` one at a time: the end of a vector walk.
+size_t find_tail(const unsigned char* t, std::string_view needle, const SearchPlan& plan,
+                 BoundaryOracle& oracle, size_t p, size_t last) {
+    for (; p <= last; ++p) {
+        const unsigned char* at = t + p;
+        if (at[plan.anchor] == static_cast<unsigned char>(needle[plan.anchor]) && plan.passes_check(at) &&
+            equal_at(at, needle, plan.fold) && oracle.is_boundary(p))
+            return p;
+    }
+    return npos;
+}
 
 }  // namespace
 
@@ -169,6 +210,29 @@ size_t find_at_boundary(std::string_view text, std::string_view needle, size_t f
     }
 
     size_t p = from;
+#if defined(__SSE2__)
+    // A common anchor (JSON punctuation) stops too often for memchr: sixteen
+    // offsets at a time are tested for the anchor and the check byte together.
+    if (anchor != npos && plan.anchor_rank >= 2 && plan.check != npos) {
+        const __m128i want_anchor = _mm_set1_epi8(static_cast<char>(nd[anchor]));
+        const __m128i want_check = _mm_set1_epi8(static_cast<char>(plan.check_byte));
+        // Setting 0x20 folds letters (and a few other bytes: the compare after sorts them out).
+        const __m128i fold_bit = _mm_set1_epi8(plan.check_folds ? 0x20 : 0);
+        for (; p <= last && last - p >= 15; p += 16) {
+            const __m128i at_anchor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + anchor));
+            const __m128i at_check = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + plan.check));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(at_anchor, want_anchor),
+                              _mm_cmpeq_epi8(_mm_or_si128(at_check, fold_bit), want_check))));
+            while (mask != 0) {
+                const size_t candidate = p + static_cast<size_t>(__builtin_ctz(mask));
+                if (equal_at(t + candidate, needle, plan.fold) && oracle.is_boundary(candidate)) return candidate;
+                mask &= mask - 1;
+            }
+        }
+        return find_tail(t, needle, plan, oracle, p, last);
+    }
+#endif
     while (p <= last) {
         size_t candidate;
         if (anchor != npos) {
