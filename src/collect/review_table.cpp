@@ -134,12 +134,8 @@ std::string render_item_text(ReviewTable& table, bool content_shuffle, bool seed
             ReviewColumn& column = *table.columns[c];
             const int position = content_shuffle ? column.picker.draw(1, n) : k;
             // Replaced one placeholder at a time, so a value holding the list
-            // separator cannot shift the values of the other columns. A piece
-            // without this placeholder stays as it is, uncopied.
-            if (find_text(text, table.placeholders[c], 1, true) < 0) continue;
-            next.clear();
-            append_replaced(next, text, table.placeholders[c], column.values[position - 1], false);
-            text.swap(next);
+            // separator cannot shift the values of the other columns.
+            replace_in_place(text, table.placeholders[c], column.values[position - 1], false, next);
         }
         result += text;
         run_pending_events();

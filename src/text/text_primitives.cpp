@@ -69,28 +69,33 @@ struct SearchPlan {
     }
 };
 
-SearchPlan plan_search(const unsigned char* nd, size_t m, bool fold) {
-    bool letters = false;
-    size_t best = npos, second = npos, best_other = npos;  // other: not a letter
-    int rank_best = 1 << 30, rank_second = 1 << 30, rank_other = 1 << 30;
-    for (size_t i = 0; i < m; ++i) {
-        const unsigned char info = kByteInfo[nd[i]];
-        const int rank = info & ~kLetterBit;
-        if (info & kLetterBit) letters = true;
-        else if (rank < rank_other) rank_other = rank, best_other = i;
-        if (rank < rank_best) {
-            rank_second = rank_best, second = best;
-            rank_best = rank, best = i;
-        } else if (rank < rank_second) {
-            rank_second = rank, second = i;
-        }
+// Keys of rank and position, so the rarest byte is a minimum: the first 64
+// bytes are looked at, any byte of a longer needle serves as well.
+SearchPlan plan_search(std::string_view needle, bool fold) {
+    const auto* nd = reinterpret_cast<const unsigned char*>(needle.data());
+    const size_t m = needle.size();
+    constexpr unsigned kNone = ~0u;
+    const size_t planned = std::min<size_t>(m, 64);
+    unsigned best = kNone, second = kNone, other = kNone, letters = 0;
+    for (size_t i = 0; i < planned; ++i) {
+        const unsigned info = kByteInfo[nd[i]];
+        const unsigned key = ((info & ~unsigned{kLetterBit}) << 8) | static_cast<unsigned>(i);
+        letters |= info;
+        other = std::min(other, (info & kLetterBit) ? kNone : key);
+        second = std::min(second, std::max(best, key));
+        best = std::min(best, key);
     }
+    for (size_t i = planned; i < m; ++i) letters |= kByteInfo[nd[i]];
     SearchPlan plan;
-    plan.fold = fold && letters;
-    plan.anchor = plan.fold ? best_other : best;
-    plan.anchor_rank = plan.fold ? rank_other : rank_best;
-    plan.check = plan.anchor == best ? second : best;
-    if (plan.check != npos) {
+    plan.fold = fold && (letters & kLetterBit);
+    const unsigned anchor = plan.fold ? other : best;
+    if (anchor != kNone) {
+        plan.anchor = anchor & 0xFF;
+        plan.anchor_rank = static_cast<int>(anchor >> 8);
+    }
+    const unsigned check = anchor == best ? second : best;
+    if (check != kNone) {
+        plan.check = check & 0xFF;
         plan.check_folds = plan.fold && is_letter(nd[plan.check]);
         plan.check_byte = plan.check_folds ? fold_byte(nd[plan.check]) : nd[plan.check];
     }
@@ -178,18 +183,15 @@ size_t find_tail(const unsigned char* t, std::string_view needle, const SearchPl
     return npos;
 }
 
-}  // namespace
-
-namespace detail {
-
-size_t find_at_boundary(std::string_view text, std::string_view needle, size_t from, size_t sync,
-                        bool fold) {
+// The first match at or after `from`, boundaries counted from `sync`, with
+// a plan made once for the needle (a replace loop searches it many times).
+size_t search_forward(std::string_view text, std::string_view needle, const SearchPlan& plan, size_t from,
+                      size_t sync) {
     const size_t n = text.size();
     const size_t m = needle.size();
     if (m == 0 || from > n || m > n - from) return npos;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const auto* nd = reinterpret_cast<const unsigned char*>(needle.data());
-    const SearchPlan plan = plan_search(nd, m, fold);
     const size_t anchor = plan.anchor;
     BoundaryOracle oracle(t, sync);
     const size_t last = n - m;  // last offset where the needle still fits
@@ -254,13 +256,23 @@ size_t find_at_boundary(std::string_view text, std::string_view needle, size_t f
     return npos;
 }
 
+}  // namespace
+
+namespace detail {
+
+size_t find_at_boundary(std::string_view text, std::string_view needle, size_t from, size_t sync,
+                        bool fold) {
+    if (needle.empty() || from > text.size() || needle.size() > text.size() - from) return npos;
+    return search_forward(text, needle, plan_search(needle, fold), from, sync);
+}
+
 size_t find_last_at_boundary(std::string_view text, std::string_view needle, bool fold) {
     const size_t n = text.size();
     const size_t m = needle.size();
     if (m == 0 || m > n) return npos;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const auto* nd = reinterpret_cast<const unsigned char*>(needle.data());
-    const SearchPlan plan = plan_search(nd, m, fold);
+    const SearchPlan plan = plan_search(needle, fold);
     const size_t anchor = plan.anchor;
     BackwardBoundaryOracle oracle(t);
 
@@ -339,10 +351,11 @@ std::vector<std::string> split_text(std::string_view text, std::string_view sepa
         pieces.emplace_back(text);
         return pieces;
     }
+    const SearchPlan plan = plan_search(separator, false);
     size_t from = 0;
     for (;;) {
         // The walk resumes right after a separator, so that is where boundaries restart.
-        size_t hit = detail::find_at_boundary(text, separator, from, from, false);
+        size_t hit = search_forward(text, separator, plan, from, from);
         if (hit == npos) break;
         pieces.emplace_back(text.substr(from, hit - from));
         from = hit + separator.size();
@@ -365,15 +378,34 @@ void append_replaced(std::string& out, std::string_view text, std::string_view f
         out.append(text);
         return;
     }
+    const SearchPlan plan = plan_search(find, !case_sensitive);
     size_t from = 0;
     for (;;) {
-        size_t hit = detail::find_at_boundary(text, find, from, from, !case_sensitive);
+        size_t hit = search_forward(text, find, plan, from, from);
         if (hit == npos) break;
         out.append(text.substr(from, hit - from));
         out.append(replacement);
         from = hit + find.size();
     }
     out.append(text.substr(from));
+}
+
+void replace_in_place(std::string& text, std::string_view find, std::string_view replacement,
+                      bool case_sensitive, std::string& scratch) {
+    if (text.empty() || find.empty()) return;
+    const SearchPlan plan = plan_search(find, !case_sensitive);
+    size_t hit = search_forward(text, find, plan, 0, 0);
+    if (hit == npos) return;
+    scratch.clear();
+    size_t from = 0;
+    do {
+        scratch.append(text, from, hit - from);
+        scratch.append(replacement);
+        from = hit + find.size();
+        hit = search_forward(text, find, plan, from, from);
+    } while (hit != npos);
+    scratch.append(text, from);
+    text.swap(scratch);
 }
 
 }  // namespace qm

@@ -36,6 +36,10 @@ std::string replace_text(std::string_view text, std::string_view find, std::stri
 // The same, appended to `out`, so a loop can keep reusing one buffer.
 void append_replaced(std::string& out, std::string_view text, std::string_view find,
                      std::string_view replacement, bool case_sensitive = true);
+// The same in `text` itself, left untouched (nothing copied) without a match;
+// `scratch` lends its buffer. `find` and `replacement` must not view `text`.
+void replace_in_place(std::string& text, std::string_view find, std::string_view replacement,
+                      bool case_sensitive, std::string& scratch);
 
 namespace detail {
 // 0-based offset of the first match at or after `from`, where character

@@ -116,5 +116,31 @@ TEST(ReplaceText, Table) {
     EXPECT_EQ(replace_text("\x81" "a" "a", "a", "b"), "\x81" "ab");
 }
 
+// In place: the same results as replace_text, the text untouched without a
+// match, and one scratch buffer carried from call to call.
+TEST(ReplaceInPlace, Table) {
+    struct Case {
+        std::string text, find, with;
+        bool case_sensitive;
+        std::string expected;
+    } cases[] = {
+        {"aAa", "a", "x", false, "xxx"},
+        {"aAa", "a", "x", true, "xAx"},
+        {"aaa", "aa", "a", true, "aa"},
+        {"abc", "z", "x", true, "abc"},
+        {"abc", "", "x", true, "abc"},
+        {"", "a", "x", true, ""},
+        {"\x81" "aa", "a", "b", true, "\x81" "ab"},
+        {"【#买家#】#日期# #买家#：#评论#"_gbk, "#买家#"_gbk, "#日期#"_gbk, false, "【#日期#】#日期# #日期#：#评论#"_gbk},
+        {"{\"k\":1,\"K\":2,\"x\":3,\"k\":4}", "\"k\":", "", false, "{1,2,\"x\":3,4}"},
+    };
+    std::string scratch = "left over";
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        replace_in_place(text, c.find, c.with, c.case_sensitive, scratch);
+        EXPECT_EQ(text, c.expected) << c.text << " / " << c.find;
+    }
+}
+
 }  // namespace
 }  // namespace qm
