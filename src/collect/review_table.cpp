@@ -127,6 +127,9 @@ std::string render_item_text(ReviewTable& table, bool content_shuffle, bool seed
                                         : static_cast<int>(table.columns.front()->values.size());
     const int piece_count = static_cast<int>(table.pieces.size());
     std::string result, text, next;
+    std::vector<FoldedMarker> placeholders;
+    placeholders.reserve(table.placeholders.size());
+    for (const std::string& placeholder : table.placeholders) placeholders.emplace_back(placeholder);
     for (int k = 1; k <= n; ++k) {
         text.clear();
         if (piece_count > 0) text = table.pieces[table.piece_picker.draw(1, piece_count) - 1];
@@ -135,7 +138,7 @@ std::string render_item_text(ReviewTable& table, bool content_shuffle, bool seed
             const int position = content_shuffle ? column.picker.draw(1, n) : k;
             // Replaced one placeholder at a time, so a value holding the list
             // separator cannot shift the values of the other columns.
-            replace_in_place(text, table.placeholders[c], column.values[position - 1], false, next);
+            replace_in_place(text, placeholders[c], column.values[position - 1], next);
         }
         result += text;
         run_pending_events();

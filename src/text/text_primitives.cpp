@@ -49,39 +49,33 @@ constexpr auto kByteInfo = [] {
     return table;
 }();
 
-// How a search looks for candidates. Folding only changes letters: a needle
-// without one matches exactly where its bytes do, so it is searched unfolded.
-// The anchor is the needle byte looked for first: one folding leaves alone,
-// the likely rarest in pages (npos when folding and every byte is a letter).
-// The check byte, the rarest of the others, turns most wrong stops away
-// before the whole needle is compared (npos for a one-byte needle).
-struct SearchPlan {
-    bool fold = false;
-    size_t anchor = npos;
-    int anchor_rank = 0;
-    size_t check = npos;
-    unsigned char check_byte = 0;  // folded when folding
-    bool check_folds = false;      // a letter under folding
+using detail::SearchPlan;
 
-    bool passes_check(const unsigned char* at) const {
-        if (check == npos) return true;
-        return (check_folds ? fold_byte(at[check]) : at[check]) == check_byte;
-    }
-};
+// Keys of rank and position, so the rarest byte is a minimum; a letter's
+// key as an anchor under folding is out of reach. The first 64 bytes are
+// looked at: any byte of a longer needle serves as well.
+constexpr unsigned kNoKey = 0xFF00;
+constexpr auto kAnyKey = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = static_cast<std::uint16_t>((kByteInfo[c] & ~kLetterBit) << 8);
+    return table;
+}();
+constexpr auto kOtherKey = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = (kByteInfo[c] & kLetterBit) ? kNoKey : kAnyKey[c];
+    return table;
+}();
 
-// Keys of rank and position, so the rarest byte is a minimum: the first 64
-// bytes are looked at, any byte of a longer needle serves as well.
 SearchPlan plan_search(std::string_view needle, bool fold) {
     const auto* nd = reinterpret_cast<const unsigned char*>(needle.data());
     const size_t m = needle.size();
-    constexpr unsigned kNone = ~0u;
     const size_t planned = std::min<size_t>(m, 64);
-    unsigned best = kNone, second = kNone, other = kNone, letters = 0;
+    unsigned best = ~0u, second = ~0u, other = ~0u, letters = 0;
     for (size_t i = 0; i < planned; ++i) {
-        const unsigned info = kByteInfo[nd[i]];
-        const unsigned key = ((info & ~unsigned{kLetterBit}) << 8) | static_cast<unsigned>(i);
-        letters |= info;
-        other = std::min(other, (info & kLetterBit) ? kNone : key);
+        const unsigned char c = nd[i];
+        const unsigned key = kAnyKey[c] | static_cast<unsigned>(i);
+        letters |= kByteInfo[c];
+        other = std::min(other, kOtherKey[c] | static_cast<unsigned>(i));
         second = std::min(second, std::max(best, key));
         best = std::min(best, key);
     }
@@ -89,17 +83,22 @@ SearchPlan plan_search(std::string_view needle, bool fold) {
     SearchPlan plan;
     plan.fold = fold && (letters & kLetterBit);
     const unsigned anchor = plan.fold ? other : best;
-    if (anchor != kNone) {
+    if (anchor < kNoKey) {
         plan.anchor = anchor & 0xFF;
         plan.anchor_rank = static_cast<int>(anchor >> 8);
     }
     const unsigned check = anchor == best ? second : best;
-    if (check != kNone) {
+    if (check < kNoKey) {
         plan.check = check & 0xFF;
         plan.check_folds = plan.fold && is_letter(nd[plan.check]);
         plan.check_byte = plan.check_folds ? fold_byte(nd[plan.check]) : nd[plan.check];
     }
     return plan;
+}
+
+bool passes_check(const SearchPlan& plan, const unsigned char* at) {
+    if (plan.check == npos) return true;
+    return (plan.check_folds ? fold_byte(at[plan.check]) : at[plan.check]) == plan.check_byte;
 }
 
 // The start of the run of high bytes that ends at `p`, not below `floor`;
@@ -176,7 +175,7 @@ size_t find_tail(const unsigned char* t, std::string_view needle, const SearchPl
                  BoundaryOracle& oracle, size_t p, size_t last) {
     for (; p <= last; ++p) {
         const unsigned char* at = t + p;
-        if (at[plan.anchor] == static_cast<unsigned char>(needle[plan.anchor]) && plan.passes_check(at) &&
+        if (at[plan.anchor] == static_cast<unsigned char>(needle[plan.anchor]) && passes_check(plan, at) &&
             equal_at(at, needle, plan.fold) && oracle.is_boundary(p))
             return p;
     }
@@ -248,7 +247,7 @@ size_t search_forward(std::string_view text, std::string_view needle, const Sear
             if (candidate == npos) return npos;
         }
         if (candidate > last) return npos;
-        if (plan.passes_check(t + candidate) && equal_at(t + candidate, needle, plan.fold) &&
+        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan.fold) &&
             oracle.is_boundary(candidate))
             return candidate;
         p = candidate + 1;
@@ -305,7 +304,7 @@ size_t find_last_at_boundary(std::string_view text, std::string_view needle, boo
             else candidate = std::max(last_lower, last_upper);
             if (candidate == npos) return npos;
         }
-        if (plan.passes_check(t + candidate) && equal_at(t + candidate, needle, plan.fold) &&
+        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan.fold) &&
             oracle.is_boundary(candidate))
             return candidate;
         if (candidate == 0) return npos;
@@ -390,10 +389,10 @@ void append_replaced(std::string& out, std::string_view text, std::string_view f
     out.append(text.substr(from));
 }
 
-void replace_in_place(std::string& text, std::string_view find, std::string_view replacement,
-                      bool case_sensitive, std::string& scratch) {
-    if (text.empty() || find.empty()) return;
-    const SearchPlan plan = plan_search(find, !case_sensitive);
+namespace {
+
+void replace_planned(std::string& text, std::string_view find, const SearchPlan& plan, std::string_view replacement,
+                     std::string& scratch) {
     size_t hit = search_forward(text, find, plan, 0, 0);
     if (hit == npos) return;
     scratch.clear();
@@ -406,6 +405,31 @@ void replace_in_place(std::string& text, std::string_view find, std::string_view
     } while (hit != npos);
     scratch.append(text, from);
     text.swap(scratch);
+}
+
+}  // namespace
+
+void replace_in_place(std::string& text, std::string_view find, std::string_view replacement,
+                      bool case_sensitive, std::string& scratch) {
+    if (text.empty() || find.empty()) return;
+    replace_planned(text, find, plan_search(find, !case_sensitive), replacement, scratch);
+}
+
+void replace_in_place(std::string& text, const FoldedMarker& find, std::string_view replacement,
+                      std::string& scratch) {
+    if (text.empty() || find.text().empty()) return;
+    replace_planned(text, find.text(), find.plan_, replacement, scratch);
+}
+
+FoldedMarker::FoldedMarker(std::string_view marker) : marker_(marker), plan_(plan_search(marker, true)) {}
+
+int FoldedMarker::find(std::string_view text, int start) const {
+    if (start < 1) start = 1;
+    const size_t from = static_cast<size_t>(start) - 1;
+    if (from >= text.size()) return -1;
+    if (marker_.empty()) return 1;
+    const size_t hit = search_forward(text, marker_, plan_, from, from);
+    return hit == npos ? -1 : static_cast<int>(hit + 1);
 }
 
 }  // namespace qm

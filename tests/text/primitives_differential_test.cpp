@@ -194,6 +194,22 @@ void expect_agreement(unsigned seed, int count, int pieces) {
         }
         ASSERT_EQ(split_text(text, needle), ref_split(text, needle)) << "split_text";
 
+        // Markers planned once answer as the folded searches do.
+        const FoldedMarker folded(needle), folded_other(other);
+        for (int start = -1; start <= len + 1; ++start)
+            ASSERT_EQ(folded.find(text, start), ref_find_text(text, needle, start, true)) << "marker start " << start;
+        std::string marker_place = text, marker_scratch;
+        replace_in_place(marker_place, folded, other, marker_scratch);
+        ASSERT_EQ(marker_place, ref_replace(text, needle, other, false)) << "replace_in_place with a marker";
+        int marker_pos = 0, marker_ref_pos = 0;
+        for (int step = 0; step <= len + 1; ++step) {
+            std::string got = text_between(text, folded, folded_other, &marker_pos);
+            std::string want = ref_between(text, needle, other, 0, 0, marker_ref_pos, false);
+            ASSERT_EQ(got, want) << "text_between with markers, step " << step;
+            ASSERT_EQ(marker_pos, marker_ref_pos) << "text_between with markers, position, step " << step;
+            if (got.empty()) break;
+        }
+
         const int start_offset = in.below(4) == 0 ? in.below(5) - 2 : 0;
         const int end_trim = in.below(4) == 0 ? in.below(5) - 2 : 0;
         for (bool from_end : {false, true}) {
