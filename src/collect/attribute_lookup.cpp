@@ -25,7 +25,8 @@ std::string lookup_attribute(std::string_view source, std::string_view name) {
     return AttributeSource(source).lookup(name);
 }
 
-AttributeSource::AttributeSource(std::string_view source) : source_(source), work_(source) {
+AttributeSource::AttributeSource(std::string_view source)
+    : source_(source), work_(source), has_objects_(find_text(source, kObjectLeft, 1, true) > 0) {
     // "&nbsp" ends a value like ";" does; without any "&" the source stands as it is.
     if (source.find('&') != std::string_view::npos) {
         replaced_ = replace_text(source, "&nbsp", ";", false);
@@ -92,7 +93,7 @@ std::string AttributeSource::pair_value(std::string_view key) const {
 std::string AttributeSource::object_value(std::string_view key) const {
     // Both markers must be somewhere before the walk from the end is worth it;
     // the right one holds the key.
-    if (find_text(source_, kObjectLeft, 1, true) <= 0 || find_text(source_, key, 1, true) <= 0) return {};
+    if (!has_objects_ || find_text(source_, key, 1, true) <= 0) return {};
     std::string right;
     right.reserve(key.size() + 12);
     right += "\",\"name\":\"";

@@ -27,6 +27,7 @@ private:
     std::string_view source_;
     std::string replaced_;  // the source with "&nbsp" made ";", when it has any "&"
     std::string_view work_;
+    bool has_objects_;  // whether the source holds an object's left marker at all
 };
 
 }  // namespace qm
