@@ -13,7 +13,10 @@
 // what a busy machine moves least); plain_new_ms and ratio_new (the plain
 // transfers on new connections);
 // fetch_only_ms (the same pages through fetch_page alone); ids (item IDs
-// written per harvest, 3960).
+// written per harvest, 3960); file_ms (the same ID file written again beside
+// it with the harvest's own call, flushed to disk as the harvest flushes it:
+// the disk's share, which no network floor holds) and ratio_floor_with_file
+// (the harvest over the floor plus that write).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
@@ -21,9 +24,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "harvest/id_file.h"
 #include "harvest/keyword_harvest.h"
 #include "market_sim.h"
 #include "settings/keyword_window_settings.h"
@@ -121,7 +127,8 @@ void BM_KeywordHarvest(benchmark::State& state) {
     SilentMessages messages;
     qm::KeywordHarvest harvest({window, messages, web});
 
-    std::vector<double> harvest_ms, floor_ms, plain_new_ms, fetch_only_ms, cpu_ratios;
+    const std::filesystem::path again = std::filesystem::temp_directory_path() / "qm_keyword_bench_ids_again.txt";
+    std::vector<double> harvest_ms, floor_ms, plain_new_ms, fetch_only_ms, cpu_ratios, file_ms;
     int ids = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -142,22 +149,31 @@ void BM_KeywordHarvest(benchmark::State& state) {
         ids = harvest.last_summary().ids_written;
 
         state.PauseTiming();
+        std::ifstream written(out, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+        const auto file_start = std::chrono::steady_clock::now();
+        if (!qm::write_id_file(qm::utf8_to_gbk(again.string()), bytes).ok) state.SkipWithError("no second ID file");
+        file_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - file_start).count());
         sim.clear_log();
         state.ResumeTiming();
     }
     sim.stop();
     std::filesystem::remove(out);
+    std::filesystem::remove(again);
     if (ids != kPages * kPerPage) state.SkipWithError("the harvest missed results");
 
     state.counters["harvest_ms"] = median(harvest_ms);
     state.counters["floor_ms"] = median(floor_ms);
     state.counters["plain_new_ms"] = median(plain_new_ms);
     state.counters["fetch_only_ms"] = median(fetch_only_ms);
-    std::vector<double> ratios_floor, ratios_new;
+    state.counters["file_ms"] = median(file_ms);
+    std::vector<double> ratios_floor, ratios_new, ratios_with_file;
     for (size_t i = 0; i < harvest_ms.size(); ++i) {
         ratios_floor.push_back(harvest_ms[i] / floor_ms[i]);
         ratios_new.push_back(harvest_ms[i] / plain_new_ms[i]);
+        if (i < file_ms.size()) ratios_with_file.push_back(harvest_ms[i] / (floor_ms[i] + file_ms[i]));
     }
+    state.counters["ratio_floor_with_file"] = median(ratios_with_file);
     state.counters["ratio_floor"] = median(ratios_floor);
     state.counters["ratio_new"] = median(ratios_new);
     state.counters["cpu_ratio_floor"] = median(cpu_ratios);

@@ -26,6 +26,7 @@
 #include "settings/main_window_settings.h"
 #include "window/message_box.h"
 #include "settings/network_settings.h"
+#include "settings/form_values.h"
 #include "settings/settings_file.h"
 #include "settings/settings_location.h"
 #include "store/review_store.h"
@@ -168,7 +169,7 @@ std::optional<Options> parse_arguments(int argc, char** argv) {
 
 // One item read step by step on standard output; nothing is written, no
 // setting or cookie is stored.
-int diagnose(const std::string& line, qm::console::ConsoleWindow& window, qm::WebAccess& web, qm::RegexInstances& regex,
+int diagnose(const std::string& line, const qm::FormValues& form, qm::WebAccess& web, qm::RegexInstances& regex,
              const qm::MarketRules& rules, const qm::NetworkSettings& network) {
     qm::RunContext context(web, regex);
     context.market = &rules;
@@ -178,7 +179,7 @@ int diagnose(const std::string& line, qm::console::ConsoleWindow& window, qm::We
     qm::ItemResult result;
     {
         const qm::console::InterruptsAsStop interrupts([&context] { context.stop_requested = true; });
-        const qm::CollectSettings settings = qm::read_collect_settings(window);
+        const qm::CollectSettings settings = qm::collect_settings_from(form);
         result = qm::collect_item(qm::utf8_to_gbk(line), settings, context);
     }
     std::cout << "诊断结果：标题 " << printable(result.title) << "，输出文本 " << result.text.size()
@@ -226,10 +227,12 @@ int main(int argc, char** argv) {
         options->settings_path ? std::filesystem::path(*options->settings_path) : qm::program_settings_file();
     qm::SettingsFile settings;
     settings.open(settings_path);
-    // The start button's caption is the run's progress.
+    // The main window's settings, as the window would show them after opening.
+    qm::FormValues form = qm::load_form_values(settings, qm::main_window_form());
+    // The start button's caption is the run's progress. The start index is
+    // the window's too: the run reads it before every line and writes it back.
     qm::console::ConsoleWindow window(qm::controls::start_button(), "开始采集"_gbk);
-    qm::apply_main_window_initial_values(window);
-    qm::load_main_window_settings(settings, window);
+    window.set_text(qm::controls::start_index(), form.text(qm::controls::start_index()));
     const qm::NetworkSettings network = qm::read_network_settings(settings);
     const qm::MarketRules rules = qm::console::load_market_rules_beside(settings_path);
 
@@ -245,7 +248,7 @@ int main(int argc, char** argv) {
             ids = store.item_ids();
         } else {
             bool opened = false;
-            ids = qm::item_ids_of_list(window.path(qm::controls::item_list_path()), regex.a, opened);
+            ids = qm::item_ids_of_list(form.path(qm::controls::item_list_path()), regex.a, opened);
             if (!opened) {
                 std::cerr << printable("请先选择保存商品ID或商品地址的文本文件！"_gbk) << '\n';
                 return kExitNoInput;
@@ -258,7 +261,7 @@ int main(int argc, char** argv) {
         qm::ReviewStore store(qm::review_store_beside(settings_path));
         qm::RegexInstances regex;
         const std::filesystem::path file(*options->export_file);
-        const qm::TableExport result = qm::export_table(store, window.path(qm::controls::item_list_path()),
+        const qm::TableExport result = qm::export_table(store, form.path(qm::controls::item_list_path()),
                                                         options->all, file, regex.a);
         std::cerr << printable(qm::export_message(result, file)) << '\n';
         if (result.written) return 0;
@@ -293,16 +296,18 @@ int main(int argc, char** argv) {
             return 1;
         }
         demo_output = dir_template;
-        window.set_path(qm::controls::item_list_path(), demo_file("demo_items.txt"));
-        window.set_path(qm::controls::output_directory(), demo_output);
+        form.set_path(qm::controls::item_list_path(), demo_file("demo_items.txt"));
+        form.set_path(qm::controls::output_directory(), demo_output);
+        form.set_checked(qm::controls::preview_only(), false);
         window.set_text(qm::controls::start_index(), "1");
-        window.set_checked(qm::controls::preview_only(), false);
     }
 
     qm::RegexInstances regex;
-    if (options->diagnose) return diagnose(*options->diagnose, window, web, regex, rules, network);
+    if (options->diagnose) return diagnose(*options->diagnose, form, web, regex, rules, network);
     qm::console::ConsoleMessageBoxes messages(window.progress());
-    qm::CollectionRun run({window, messages, web, regex, network.request_interval_ms, &rules});
+    // The settings stay as loaded (and as the options below set them) for the whole run.
+    qm::CollectionRun run(
+        {window, messages, web, regex, network.request_interval_ms, &rules, [&form] { return form; }});
     // Inside a run only the preview shows a box: its text is the result.
     messages.set_result_while([&run] { return run.running(); });
     // The demo keeps its reviews apart from the user's, in a folder of its
@@ -326,7 +331,7 @@ int main(int argc, char** argv) {
         // Every item of the list, and the start index left as it was.
         run.set_from_store(true);
         window.set_text(qm::controls::start_index(), "1");
-        window.set_checked(qm::controls::preview_only(), false);
+        form.set_checked(qm::controls::preview_only(), false);
     }
 
     // Ctrl-C asks the run to stop, as a second click on the start button
@@ -342,7 +347,7 @@ int main(int argc, char** argv) {
 
     if (!run.last_summary().item_list_opened) {
         // Below the window's message: the file that was tried.
-        const std::filesystem::path list = window.path(qm::controls::item_list_path());
+        const std::filesystem::path& list = form.path(qm::controls::item_list_path());
         std::cerr << "商品ID文件：" << (list.empty() ? std::string("（未设置）") : list.string()) << '\n';
         return kExitNoInput;
     }

@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "harvest/keyword_harvest.h"
+#include "settings/form_values.h"
 #include "settings/keyword_window_settings.h"
 #include "settings/network_settings.h"
 #include "settings/settings_file.h"
@@ -36,10 +37,10 @@ int run_keyword_harvest(const std::optional<std::string>& settings_path, const s
         settings_path ? std::filesystem::path(*settings_path) : program_settings_file();
     SettingsFile settings;
     settings.open(settings_file);
+    // The keyword window's settings, as the window would show them after opening.
+    const FormValues form = load_form_values(settings, keyword_window_form());
     // The window's title is the harvest's progress.
     console::ConsoleWindow window(keyword_controls::window());
-    apply_keyword_window_initial_values(window);
-    load_keyword_window_settings(settings, window);
     const NetworkSettings network = read_network_settings(settings);
 
     WebAccess web;
@@ -47,7 +48,11 @@ int run_keyword_harvest(const std::optional<std::string>& settings_path, const s
     SharedCookies cookies(web, cookie_file_beside(settings_file));
     console::load_sign_in(cookies);
     console::ConsoleMessageBoxes messages(window.progress());
-    KeywordHarvest harvest({window, messages, web, network.request_interval_ms});
+    KeywordHarvest harvest({.window = window,
+                            .messages = messages,
+                            .web = web,
+                            .request_interval_ms = network.request_interval_ms,
+                            .settings = [&form] { return form; }});
     const MarketRules rules = console::load_market_rules_beside(settings_file);
     harvest.set_market_rules(&rules);
 

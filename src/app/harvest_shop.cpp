@@ -14,6 +14,7 @@
 #include "harvest/page_capture.h"
 #include "harvest/shop_harvest.h"
 #include "settings/network_settings.h"
+#include "settings/form_values.h"
 #include "settings/settings_file.h"
 #include "program_info.h"
 #include "settings/settings_location.h"
@@ -89,10 +90,10 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
     const std::filesystem::path settings_file =
         options.settings_path ? std::filesystem::path(*options.settings_path) : program_settings_file();
     settings.open(settings_file);
+    // The shop window's settings, as the window would show them after opening.
+    const FormValues form = load_form_values(settings, shop_window_form());
     // The shop window without a screen: its title is the progress.
     console::ConsoleWindow window(shop_controls::window());
-    apply_initial_values(shop_window_form(), window);
-    load_shop_window_settings(settings, window);
     const NetworkSettings network = read_network_settings(settings);
     BrowserEngine engine(options.proxy ? *options.proxy : network.proxy);
     // Checked before the engine is loaded: where it cannot start it would end the program with a line of its own.
@@ -115,7 +116,11 @@ int run_shop_harvest(const HarvestOptions& options, int& argc, char** argv) {
 
     console::ConsoleMessageBoxes messages(window.progress());
     PageCapture capture(*pane, messages, window_capture_timing());
-    ShopHarvest harvest({window, messages, capture, network.request_interval_ms});
+    ShopHarvest harvest({.window = window,
+                         .messages = messages,
+                         .capture = capture,
+                         .request_interval_ms = network.request_interval_ms,
+                         .settings = [&form] { return form; }});
     const MarketRules rules = console::load_market_rules_beside(settings_file);
     harvest.set_market_rules(&rules);
 

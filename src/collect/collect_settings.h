@@ -8,10 +8,10 @@
 
 namespace qm {
 
-class WindowAccess;
+class FormValues;
 
 // The main window's step-two and step-three settings as one item sees them.
-// Taken afresh before every item, so a change made during a run applies
+// Made afresh before every item, so a change made during a run applies
 // from the next item on.
 struct CollectSettings {
     int min_chars = 0;
@@ -33,7 +33,7 @@ struct CollectSettings {
     bool only_new = false;
 };
 
-
-CollectSettings read_collect_settings(WindowAccess& window);
+// From the values of the main window's form.
+CollectSettings collect_settings_from(const FormValues& values);
 
 }  // namespace qm

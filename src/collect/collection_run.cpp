@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "collect/collect_item.h"
 #include "collect/collect_settings.h"
@@ -29,10 +30,10 @@ constexpr size_t kListedLines = 10;
 // extension. A name this run has already written gets the item ID appended,
 // so two items of one title do not share a file.
 // The name is made in GBK and converted once; the directory stays the path it is.
-std::filesystem::path output_path(WindowAccess& window, const ItemResult& result,
+std::filesystem::path output_path(const FormValues& settings, const ItemResult& result,
                                   const std::set<std::filesystem::path>& written) {
-    const std::string suffix = "." + window.text(controls::output_extension());
-    const std::filesystem::path directory = window.path(controls::output_directory());
+    const std::string suffix = "." + settings.text(controls::output_extension());
+    const std::filesystem::path& directory = settings.path(controls::output_directory());
     std::filesystem::path path = directory / to_fs_path(item_file_name(result.title, result.item_id, suffix) + suffix);
     if (!written.contains(path)) return path;
     std::string id = result.item_id;
@@ -95,8 +96,9 @@ std::string completion_text(const RunSummary& summary) {
 
 }  // namespace
 
-CollectionRun::CollectionRun(CollectEnvironment env) : env_(env), context_(env.web, env.regex) {
-    context_.market = env.rules;
+CollectionRun::CollectionRun(CollectEnvironment env) : env_(std::move(env)), context_(env_.web, env_.regex) {
+    if (!env_.settings) env_.settings = window_form_source(main_window_form(), env_.window);
+    context_.market = env_.rules;
     context_.set_status = [this](std::string_view text) {
         env_.window.set_text(controls::start_button(), text);
     };
@@ -119,8 +121,9 @@ void CollectionRun::request_stop() {
 
 void CollectionRun::run() {
     WindowAccess& window = env_.window;
+    const FormValues at_start = settings_now();
     ItemListReader list;
-    if (!list.open(window.path(controls::item_list_path()))) {
+    if (!list.open(at_start.path(controls::item_list_path()))) {
         summary_ = RunSummary();
         env_.messages.show_message("请先选择保存商品ID或商品地址的文本文件！"_gbk, info_title(),
                                    MessageIcon::information, MessageButtons::ok);
@@ -136,7 +139,7 @@ void CollectionRun::run() {
     summary_.from_store = from_store_;
     context_.store = nullptr;
     context_.from_store = from_store_;
-    if (store_ && (from_store_ || !window.is_checked(controls::preview_only())) && store_->open())
+    if (store_ && (from_store_ || !at_start.is_checked(controls::preview_only())) && store_->open())
         context_.store = store_;
     state_ = CollectionState::running;
     window.set_text(controls::start_button(), "正在采集.."_gbk);
@@ -160,9 +163,11 @@ void CollectionRun::run() {
         if (too_long) {
             count_failed(line_number, "这一行超过 64 KiB，不是商品地址"_gbk);
         } else if (!line.empty()) {
-            const CollectSettings settings = read_collect_settings(window);
+            const CollectSettings settings = collect_settings_from(settings_now());
             const ItemResult result = collect_item(line, settings, context_);
-            if (window.is_checked(controls::preview_only())) {
+            // Window events ran while the item was read: what follows goes by the settings as they are now.
+            const FormValues after_item = settings_now();
+            if (after_item.is_checked(controls::preview_only())) {
                 env_.messages.show_message(result.text, result.title, MessageIcon::information,
                                            MessageButtons::ok);
                 break;
@@ -175,7 +180,7 @@ void CollectionRun::run() {
                 ++summary_.failed_review_lists;
             }
             if (!result.text.empty()) {
-                const std::filesystem::path path = output_path(window, result, written);
+                const std::filesystem::path path = output_path(after_item, result, written);
                 create_parent_directories(path);
                 WriteResult saved = replace_file(path, result.text);
                 if (saved.ok) {
@@ -195,7 +200,8 @@ void CollectionRun::run() {
         }
     }
 
-    if (window.is_checked(controls::preview_only())) {
+    const bool preview = settings_now().is_checked(controls::preview_only());
+    if (preview) {
         window.set_text(controls::start_index(), kept_start_index);
     } else {
         window.set_text(controls::start_index(),
@@ -206,7 +212,7 @@ void CollectionRun::run() {
     if (store_) summary_.store_notice = store_->take_notice();
     state_ = CollectionState::idle;
     window.set_text(controls::start_button(), idle_caption());
-    if (!window.is_checked(controls::preview_only()))
+    if (!preview)
         env_.messages.show_message(completion_text(summary_), info_title(), MessageIcon::information,
                                    MessageButtons::ok);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "collect/run_context.h"
+#include "settings/form_values.h"
 
 namespace qm {
 
@@ -15,9 +16,11 @@ class VerificationPrompt;
 class WebAccess;
 struct RegexInstances;
 
-// What a collection run reads from and writes to: the main window's controls
-// (by objectName), its message boxes, the page fetcher, the three regular
-// expressions, and the pause before each review-page request.
+// What a collection run reads from and writes to: the main window (by
+// objectName: the start button's caption and the start index, which the run
+// reads before every line and writes back), its message boxes, the page
+// fetcher, the three regular expressions, and the pause before each
+// review-page request.
 struct CollectEnvironment {
     WindowAccess& window;
     MessageBoxes& messages;
@@ -26,6 +29,10 @@ struct CollectEnvironment {
     int request_interval_ms = 0;
     // How the marketplace is read; none: the built-in description.
     const MarketRules* rules = nullptr;
+    // The main window's settings as they stand now, asked for at the start,
+    // before and after every item, and at the end; none: the window's own
+    // controls, read afresh each time.
+    FormSource settings = {};
 };
 
 // What the last run did, beyond the files it wrote.
@@ -99,6 +106,7 @@ public:
 
 private:
     void run();
+    FormValues settings_now() const { return env_.settings(); }
 
     CollectEnvironment env_;
     RunContext context_;

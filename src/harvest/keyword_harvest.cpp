@@ -122,8 +122,18 @@ std::string keyword_search_address(std::string_view keyword, std::string_view so
                         {{placeholder_keyword(), word}, {placeholder_sort(), sort_key}, {placeholder_offset(), offset}});
 }
 
+KeywordInputs keyword_inputs_from(const FormValues& values) {
+    return {
+        .output_path = values.text(keyword_controls::output_path()),
+        .sort_position = values.selected_index(keyword_controls::sort_order()),
+        .page_count = text_to_int(values.text(keyword_controls::page_count())),
+        .keyword = values.text(keyword_controls::keyword()),
+    };
+}
+
 KeywordHarvest::KeywordHarvest(HarvestEnvironment env) : env_(std::move(env)) {
     if (!env_.pause) env_.pause = pause_with_events;
+    if (!env_.settings) env_.settings = window_form_source(keyword_window_form(), env_.window);
 }
 
 void KeywordHarvest::click_harvest() {
@@ -154,10 +164,11 @@ void KeywordHarvest::run() {
     WindowAccess& window = env_.window;
     summary_ = HarvestSummary();
     set_state(KeywordHarvestState::running);
+    const KeywordInputs inputs = keyword_inputs_from(env_.settings());
 
     // A harvest that could write nothing is not started: no page is asked
     // for. The file itself is written whole at the end.
-    summary_.path = window.text(keyword_controls::output_path());
+    summary_.path = inputs.output_path;
     if (!file_can_be_created(summary_.path)) {
         set_state(KeywordHarvestState::idle);
         env_.messages.show_message(file_failure_message(summary_.path), info_title(), MessageIcon::warning,
@@ -172,11 +183,10 @@ void KeywordHarvest::run() {
     const auto is_check = [&](std::string_view page) {
         return is_search_check(page, list_markers, grid_markers, market.verification);
     };
-    const std::string sort_key =
-        keyword_sort_key(window.selected_index(keyword_controls::sort_order()), market.search);
+    const std::string sort_key = keyword_sort_key(inputs.sort_position, market.search);
     RegexObject regex;
     regex.set_pattern("id=(\\d+)");
-    const int pages = std::min(text_to_int(window.text(keyword_controls::page_count())), kMaxKeywordPages);
+    const int pages = std::min(inputs.page_count, kMaxKeywordPages);
     int& count = summary_.ids_written;
     std::string id_text;
     const auto stop_pressed = [this] { return state_ == KeywordHarvestState::stopping; };
@@ -189,7 +199,7 @@ void KeywordHarvest::run() {
     const auto request = [&](int page) {
         ++summary_.pages_requested;
         // The word is read afresh for every page, the sort key and the count once.
-        address = keyword_search_address(window.text(keyword_controls::keyword()), sort_key, page, market.search);
+        address = keyword_search_address(keyword_inputs_from(env_.settings()).keyword, sort_key, page, market.search);
         return env_.web.start_fetch(address);
     };
     // While the user passes a check the button says so; a press of it is the

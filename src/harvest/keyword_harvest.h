@@ -7,6 +7,7 @@
 
 #include "harvest/harvest_report.h"
 #include "market/market_rules.h"
+#include "settings/form_values.h"
 
 namespace qm {
 
@@ -31,9 +32,20 @@ std::string keyword_search_address(std::string_view keyword, std::string_view so
 // At most this many result pages per harvest.
 inline constexpr int kMaxKeywordPages = 99;
 
-// What a harvest reads from and writes to: the keyword window's controls (by
-// objectName; its title is the progress), its message boxes, the page
-// fetcher, and the pause before each result page. The pause keeps window
+// What a harvest takes from the keyword window's form. The search word is
+// taken afresh for every page, the rest once at the start.
+struct KeywordInputs {
+    std::string output_path;  // GBK, as typed
+    int sort_position = 0;    // of 组合框排序; -1: none selected
+    int page_count = 0;       // as typed, read as a whole number (not cut)
+    std::string keyword;      // GBK
+};
+KeywordInputs keyword_inputs_from(const FormValues& values);
+
+// What a harvest reads from and writes to: the keyword window (by objectName:
+// its title is the progress, the collect button's caption the state), its
+// settings, its message boxes, the page fetcher, and the pause before each
+// result page. The pause keeps window
 // events running; tests put one in that only notes its length.
 struct HarvestEnvironment {
     WindowAccess& window;
@@ -46,6 +58,9 @@ struct HarvestEnvironment {
     VerificationPrompt* verification = nullptr;
     // How the marketplace is read; none: the built-in description.
     const MarketRules* rules = nullptr;
+    // The keyword window's settings as they stand now, asked for at the
+    // start and before every page; none: the window's own controls.
+    FormSource settings = {};
 };
 
 // What the last harvest did, beyond the file it wrote.

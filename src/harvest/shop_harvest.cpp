@@ -52,8 +52,16 @@ std::string check_text(int page) {
 
 }  // namespace
 
+ShopInputs shop_inputs_from(const FormValues& values) {
+    return {
+        .shop_address = values.text(shop_controls::shop_address()),
+        .output_path = values.text(shop_controls::output_path()),
+    };
+}
+
 ShopHarvest::ShopHarvest(ShopHarvestEnvironment env) : env_(std::move(env)) {
     if (!env_.pause) env_.pause = pause_with_events;
+    if (!env_.settings) env_.settings = window_form_source(shop_window_form(), env_.window);
     env_.capture.is_check = is_shop_check;
     // A page's dialog, answered by the pane, is noted where the progress shows.
     env_.capture.on_notice = [this](std::string_view notice) { set_title(notice); };
@@ -72,8 +80,12 @@ void ShopHarvest::show(std::string_view text, bool warning) {
 }
 
 bool ShopHarvest::prepare_shop_address() {
+    return prepare_shop_address(shop_inputs_from(env_.settings()).shop_address);
+}
+
+bool ShopHarvest::prepare_shop_address(std::string_view shop_address) {
     std::string& address = list_template_;
-    address = env_.window.text(shop_controls::shop_address());
+    address = shop_address;
     // The host is read after any scheme, so "https://" and capitals there do no harm.
     std::string_view rest = address;
     if (const size_t scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
@@ -167,12 +179,13 @@ void ShopHarvest::stop() {
 void ShopHarvest::harvest() {
     WindowAccess& window = env_.window;
     PageCapture& capture = env_.capture;
-    if (!prepare_shop_address()) {
+    const ShopInputs inputs = shop_inputs_from(env_.settings());
+    if (!prepare_shop_address(inputs.shop_address)) {
         end_ = HarvestEnd::bad_address;
         return;
     }
     // Checked before any page is loaded: the user learns of a bad path at once.
-    std::string path = window.text(shop_controls::output_path());
+    const std::string& path = inputs.output_path;
     if (!file_can_be_created(path)) {
         show(unusable_file_text(path));
         end_ = HarvestEnd::file_unusable;

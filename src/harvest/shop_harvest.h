@@ -7,6 +7,7 @@
 
 #include "harvest/harvest_report.h"
 #include "market/market_rules.h"
+#include "settings/form_values.h"
 
 namespace qm {
 
@@ -14,9 +15,16 @@ class MessageBoxes;
 class PageCapture;
 class WindowAccess;
 
-// What the shop harvest works on: the shop window's controls (by objectName,
-// its title by the window's own name), its message boxes, and the capture
-// that loads the listing pages in its pane.
+// What the shop window's buttons take from its form, when pressed.
+struct ShopInputs {
+    std::string shop_address;  // GBK, as typed
+    std::string output_path;   // GBK, as typed
+};
+ShopInputs shop_inputs_from(const FormValues& values);
+
+// What the shop harvest works on: the shop window (by objectName: its title
+// by the window's own name, the start button's caption), its settings, its
+// message boxes, and the capture that loads the listing pages in its pane.
 struct ShopHarvestEnvironment {
     WindowAccess& window;
     MessageBoxes& messages;
@@ -28,6 +36,9 @@ struct ShopHarvestEnvironment {
     std::function<void(int ms)> pause = {};  // empty: pause_with_events
     // How the marketplace is read; none: the built-in description.
     const MarketRules* rules = nullptr;
+    // The shop window's settings as they stand now, asked for when a button
+    // is pressed; none: the window's own controls.
+    FormSource settings = {};
 };
 
 // How the last press of the start button ended.
@@ -83,9 +94,11 @@ public:
     ShopHarvest& operator=(const ShopHarvest&) = delete;
 
     // The list-address template "http://<host>/search.htm?pageNum=*" from
-    // the shop address, into list_template(). A shop under neither
-    // marketplace shows the address message and gives false.
+    // the shop address (the window's as it stands now when none is given),
+    // into list_template(). A shop under neither marketplace shows the
+    // address message and gives false.
     bool prepare_shop_address();
+    bool prepare_shop_address(std::string_view shop_address);
     // The window's address text: the shop address as typed until a check
     // turns it into the template, whose "*" stands for the page number.
     const std::string& list_template() const { return list_template_; }

@@ -3,12 +3,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "files/path_text.h"
-#include "settings/settings_file.h"
+#include "settings/form_values.h"
 #include "text/gbk.h"
 #include "text/text_primitives.h"
 #include "window/window_access.h"
@@ -16,15 +14,6 @@
 namespace qm {
 
 namespace {
-
-// A hand-edited number may be anything: cut it to a whole position of the list.
-int entry_index(double stored, size_t entry_count, bool first_when_out_of_range) {
-    if (entry_count == 0) return -1;
-    const double whole = std::trunc(stored);
-    const double last = static_cast<double>(entry_count - 1);
-    if (first_when_out_of_range && !(whole >= 0 && whole <= last)) return 0;
-    return static_cast<int>(std::clamp(whole, 0.0, last));
-}
 
 // The home folder as the system names it, without a trailing "/".
 std::string home_directory() {
@@ -51,72 +40,38 @@ const FormControl& Form::control(std::string_view name) const {
 }
 
 void apply_initial_values(const Form& form, WindowAccess& window) {
+    // The values come from the one rule a program reading the file uses too.
+    const FormValues initial = initial_form_values(form);
     window.set_text(form.name, form.title);
     for (const FormControl& c : form.controls) {
         switch (c.kind) {
         case ControlKind::combo:
-            window.set_selected_index(c.name, c.selected);
+            window.set_selected_index(c.name, initial.selected_index(c.name));
             break;
         case ControlKind::check_box:
-            window.set_text(c.name, c.initial);
-            window.set_checked(c.name, c.checked);
+            window.set_text(c.name, initial.text(c.name));
+            window.set_checked(c.name, initial.is_checked(c.name));
+            break;
+        case ControlKind::edit:
+        case ControlKind::text_area:
+            if (c.stored == Stored::path)
+                window.set_path(c.name, initial.path(c.name));
+            else
+                window.set_text(c.name, initial.text(c.name));
             break;
         default:
-            if (c.stored == Stored::path)
-                window.set_path(c.name, c.path ? platform_initial_file_path(c.initial) : to_fs_path(c.initial));
-            else
-                window.set_text(c.name, c.path ? platform_initial_path(c.initial) : c.initial);
+            window.set_text(c.name, c.initial);
             break;
         }
     }
 }
 
 void load_form(SettingsFile& settings, const Form& form, WindowAccess& window) {
-    settings.set_section(form.section);
-    for (const FormControl& c : form.controls) {
-        switch (c.stored) {
-        case Stored::no:
-            break;
-        case Stored::text:
-            window.set_text(c.name, settings.read_text(c.key, window.text(c.name)));
-            break;
-        case Stored::path:
-            window.set_path(c.name, settings.read_path(c.key, window.path(c.name)));
-            break;
-        case Stored::number:
-            window.set_selected_index(
-                c.name, entry_index(settings.read_number(c.key, window.selected_index(c.name)), c.entries.size(),
-                                    c.first_when_out_of_range));
-            break;
-        case Stored::check_box:
-            window.set_checked(c.name, settings.read_bool(window.text(c.name), window.is_checked(c.name)));
-            break;
-        }
-    }
+    apply_stored_values(form, load_form_values(settings, form, read_form_values(form, window)), window);
 }
 
 void save_form(SettingsFile& settings, const Form& form, WindowAccess& window) {
-    settings.set_section(form.section);
-    settings.begin_save();
-    for (const FormControl& c : form.controls) {
-        switch (c.stored) {
-        case Stored::no:
-            break;
-        case Stored::text:
-            settings.write_text(c.key, window.text(c.name));
-            break;
-        case Stored::path:
-            settings.write_path(c.key, window.path(c.name));
-            break;
-        case Stored::number:
-            settings.write_number(c.key, window.selected_index(c.name));
-            break;
-        case Stored::check_box:
-            settings.write_bool(window.text(c.name), window.is_checked(c.name));
-            break;
-        }
-    }
-    settings.end_save();
+    save_form_values(settings, form, read_form_values(form, window));
 }
 
 std::string platform_initial_path(std::string_view windows_path) {

@@ -59,7 +59,8 @@ void apply_initial_values(const Form& form, WindowAccess& window);
 // Sets the form's section, then gives each stored control its stored value,
 // its current one standing as the default. A stored position that is not one
 // of the combo box's entries is cut to the nearest entry (or to the first, see
-// FormControl).
+// FormControl). Both go through the form's values (form_values.h), as the
+// headless programs do, so a window and a program read a file alike.
 void load_form(SettingsFile& settings, const Form& form, WindowAccess& window);
 // Sets the form's section and writes every stored control, in table order,
 // as one save of the file: it lands whole or not at all.

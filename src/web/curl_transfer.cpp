@@ -104,8 +104,23 @@ void set_options(CurlTransfer& call, CURL* easy) {
 
 void begin_curl_transfer(CurlTransfer& call) {
     set_options(call, call.easy);
+    // A reused handle still counts the requests of its earlier transfers.
+    long sent_before = 0;
+    curl_easy_getinfo(call.easy, CURLINFO_REQUEST_SIZE, &sent_before);
+    call.request_bytes_before = sent_before;
     call.added = curl_multi_add_handle(call.multi, call.easy) == CURLM_OK;
     call.ended = !call.added;
+}
+
+bool curl_request_sent(const CurlTransfer& call) {
+    if (call.ended) return true;
+    // The time before the transfer proper is set once the request goes out,
+    // and the request count grows with it.
+    curl_off_t pretransfer = 0;
+    long sent = 0;
+    curl_easy_getinfo(call.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    curl_easy_getinfo(call.easy, CURLINFO_REQUEST_SIZE, &sent);
+    return pretransfer > 0 || sent > call.request_bytes_before;
 }
 
 bool step_curl_transfer(CurlTransfer& call) {
@@ -150,6 +165,10 @@ void finish_curl_transfer(CurlTransfer& call) {
 
 void run_curl_transfer(CurlTransfer& call) {
     begin_curl_transfer(call);
+    complete_curl_transfer(call);
+}
+
+void complete_curl_transfer(CurlTransfer& call) {
     while (!call.cancel.load() && !step_curl_transfer(call)) wait_curl_transfer(call, 1000);
     finish_curl_transfer(call);
 }

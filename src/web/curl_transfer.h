@@ -37,6 +37,7 @@ struct CurlTransfer {
     bool too_big = false;
     curl_slist* header_list = nullptr;
     bool added = false;  // to the multi handle
+    long request_bytes_before = 0;  // what the easy handle had sent before
     bool ended = false;
     CURLcode result = CURLE_ABORTED_BY_CALLBACK;
 };
@@ -47,6 +48,9 @@ std::string transfer_failure(const CurlTransfer& transfer);
 // Carries out the transfer on the calling (worker) thread and writes the
 // response's cookies back for the host that was asked for.
 void run_curl_transfer(CurlTransfer& transfer);
+// The same for a transfer begun (and maybe stepped) elsewhere: it may move
+// to another thread between steps, as long as one thread drives it at a time.
+void complete_curl_transfer(CurlTransfer& transfer);
 
 // The same in steps, for a thread that drives the transfer itself between
 // other work: begin, then step and wait in turn until a step says it ended
@@ -54,6 +58,9 @@ void run_curl_transfer(CurlTransfer& transfer);
 void begin_curl_transfer(CurlTransfer& transfer);
 // Moves the transfer on as far as it can go without waiting; true once it ended.
 bool step_curl_transfer(CurlTransfer& transfer);
+// Whether the request has gone out (or the transfer already ended): from then
+// on the server works on it whether or not anybody drives the transfer.
+bool curl_request_sent(const CurlTransfer& transfer);
 // Sleeps until the transfer's sockets are ready or `timeout_ms` passed.
 void wait_curl_transfer(CurlTransfer& transfer, int timeout_ms);
 // Takes the transfer off its multi handle and, when it ended well, keeps its

@@ -80,23 +80,32 @@ bool wait_for_fetch(FetchDone& done, std::chrono::seconds limit, const std::func
     return true;
 }
 
-bool drive_transfer_here(CurlTransfer& transfer, std::chrono::seconds limit) {
+bool drive_transfer_here(CurlTransfer& transfer, std::chrono::seconds limit, const std::function<bool()>& stopped) {
     auto deadline = Clock::now() + limit;
     auto next_events = Clock::now() + kPollInterval;
+    // Set once `stopped` said true; window events do not move it.
+    std::optional<Clock::time_point> stop_deadline;
     for (;;) {
         if (step_curl_transfer(transfer)) return true;
         auto now = Clock::now();
         if (now >= deadline) return false;
         const bool hooked = pending_events_hook_installed();
-        auto until = std::min(deadline, hooked ? next_events : now + kSocketWaitCap);
+        // Without a hook only another thread could change `stopped`: it is
+        // asked now and then, as while waiting for a worker.
+        const auto idle_wait = stopped && !stop_deadline ? kStopPollInterval : kSocketWaitCap;
+        auto until = std::min(deadline, hooked ? next_events : now + std::chrono::duration_cast<Clock::duration>(idle_wait));
         if (until > now) wait_curl_transfer(transfer, static_cast<int>(ceil_ms(until - now).count()));
-        if (!hooked) continue;
         now = Clock::now();
-        if (now < next_events && now < deadline) continue;
-        // Window events run while the page is on its way, nested fetches
-        // included, and once more before the limit is given up on.
-        if (run_pending_events()) deadline = Clock::now() + limit;
-        next_events = Clock::now() + kPollInterval;
+        if (hooked) {
+            if (now < next_events && now < deadline) continue;
+            // Window events run while the page is on its way, nested fetches
+            // included, and once more before the limit is given up on.
+            if (run_pending_events()) deadline = Clock::now() + limit;
+            next_events = Clock::now() + kPollInterval;
+            now = Clock::now();
+        }
+        if (!stop_deadline && stopped && stopped()) stop_deadline = now + kStopGrace;
+        if (stop_deadline) deadline = std::min(deadline, *stop_deadline);
     }
 }
 

@@ -43,7 +43,8 @@ bool wait_for_fetch(FetchDone& done, std::chrono::seconds limit, const std::func
 // its sockets and letting pending window events run at short intervals; each
 // event gives it a whole `limit` again. For a thread whose pending-events
 // hook cannot be waited on (or that has none): no other thread takes part.
-// Returns false when it gave up; the caller finishes the transfer either way.
-bool drive_transfer_here(CurlTransfer& transfer, std::chrono::seconds limit);
+// `stopped` (may be empty) ends it as it ends wait_for_fetch. Returns false
+// when it gave up; the caller finishes the transfer either way.
+bool drive_transfer_here(CurlTransfer& transfer, std::chrono::seconds limit, const std::function<bool()>& stopped);
 
 }  // namespace qm

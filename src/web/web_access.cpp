@@ -109,14 +109,17 @@ std::string WebAccess::host_of_url(std::string_view address, bool keep_port) {
     return host;
 }
 
-// A started call: a worker runs it; its handles go back to the WebAccess
-// when the call ends.
+// A started call, carried on by a worker or, once its request is out, left
+// for the calling thread to drive when it finishes the call. Its handles go
+// back to the WebAccess when the call ends.
 struct PendingFetch::State {
     WebAccess::Impl* owner = nullptr;
     std::unique_ptr<Call> call;
     std::chrono::seconds limit{30};
+    bool on_worker = false;
 
-    // Stops the transfer if it still runs and waits for its worker.
+    // Stops the transfer if it still runs (waiting for its worker) and takes
+    // it off its handles.
     void end(bool cancel);
     ~State() {
         if (call) end(true);
@@ -174,8 +177,13 @@ std::string WebAccess::Impl::result_of(Call& call, bool timed_out, std::string* 
 }
 
 void PendingFetch::State::end(bool cancel) {
-    if (cancel) cancel_curl_transfer(call->transfer);
-    call->done.wait();
+    if (on_worker) {
+        if (cancel) cancel_curl_transfer(call->transfer);
+        call->done.wait();
+    } else {
+        // Nobody else touches it: an unfinished transfer is simply dropped.
+        finish_curl_transfer(call->transfer);
+    }
     owner->give_back(call->transfer);
 }
 
@@ -192,7 +200,8 @@ std::string WebAccess::fetch_page(const FetchRequest& request, std::string* resp
     if (!call) return {};
     CurlTransfer& transfer = call->transfer;
     begin_curl_transfer(transfer);
-    const bool ended = drive_transfer_here(transfer, std::chrono::seconds(request.time_limit > 0 ? request.time_limit : 30));
+    const bool ended =
+        drive_transfer_here(transfer, std::chrono::seconds(request.time_limit > 0 ? request.time_limit : 30), {});
     finish_curl_transfer(transfer);
     impl_->give_back(transfer);
     return impl_->result_of(*call, !ended, response_headers);
@@ -211,15 +220,34 @@ PendingFetch WebAccess::start_fetch(const FetchRequest& request) {
     std::unique_ptr<Call> call = impl_->prepare(request);
     if (!call) return fetch;
     Call* running = call.get();
-    if (!impl_->workers.run([running] { run_curl_transfer(running->transfer); },
-                            [running] { running->done.signal(); })) {
-        impl_->give_back(call->transfer);
-        return fetch;
+    bool on_worker = true;
+    if (can_wait_for_pending_events()) {
+        // The window toolkit sleeps until the worker wakes it.
+        if (!impl_->workers.run([running] { run_curl_transfer(running->transfer); },
+                                [running] { running->done.signal(); })) {
+            impl_->give_back(call->transfer);
+            return fetch;
+        }
+    } else {
+        // On a kept connection the first step sends the request, and the
+        // server answers while the caller works; the answer waits in the
+        // socket until finish_fetch reads it. No thread hand-off at all. A
+        // request still waiting for its connection goes on on a worker.
+        begin_curl_transfer(running->transfer);
+        step_curl_transfer(running->transfer);
+        on_worker = !curl_request_sent(running->transfer);
+        if (on_worker && !impl_->workers.run([running] { complete_curl_transfer(running->transfer); },
+                                             [running] { running->done.signal(); })) {
+            finish_curl_transfer(running->transfer);
+            impl_->give_back(call->transfer);
+            return fetch;
+        }
     }
     fetch.state_ = std::make_unique<PendingFetch::State>();
     fetch.state_->owner = impl_.get();
     fetch.state_->call = std::move(call);
     fetch.state_->limit = std::chrono::seconds(request.time_limit > 0 ? request.time_limit : 30);
+    fetch.state_->on_worker = on_worker;
     return fetch;
 }
 
@@ -233,7 +261,8 @@ std::string WebAccess::finish_fetch(PendingFetch& fetch, std::string* response_h
     }
     PendingFetch::State& state = *fetch.state_;
     const std::chrono::seconds state_limit = state.limit;
-    const bool timed_out = !wait_for_fetch(state.call->done, state.limit, stopped);
+    const bool timed_out = state.on_worker ? !wait_for_fetch(state.call->done, state.limit, stopped)
+                                           : !drive_transfer_here(state.call->transfer, state.limit, stopped);
     state.end(timed_out);
     const std::unique_ptr<Call> ended = std::move(state.call);
     fetch.state_.reset();

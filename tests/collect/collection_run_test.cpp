@@ -187,7 +187,10 @@ TEST(CollectionRun, TheStateIsTheRunsNotTheCaptions) {
     Seen seen;
     const auto note = [&] { seen.emplace_back(h.run().state(), gbk_to_utf8(h.text(controls::start_button()))); };
     set_pending_events_hook([&] {
-        if (seen.empty()) {
+        // The presses come once the first review page is asked for; a slow
+        // item page may run events earlier, while the caption is still the
+        // starting one.
+        if (seen.empty() && h.text(controls::start_button()) != "正在采集.."_gbk) {
             note();
             h.window().set_text(controls::start_button(), "开始采集"_gbk);
             h.run().click_start();
@@ -319,6 +322,40 @@ TEST(CollectionRun, SettingsAreReadAfreshForEveryItem) {
     h.run().click_start();
     EXPECT_EQ(h.output("商品1", "md").value_or(""), "item1 review 1\r\nitem1 review 2\r\n");
     EXPECT_EQ(h.output("商品2", "md").value_or(""), "[item2 review 1][item2 review 2]");
+}
+
+// A program without a window gives the run its settings itself: the run asks
+// for them afresh before every item (and after it, for the file's name), and
+// takes from its window only the start index, which it writes back.
+TEST(CollectionRun, ASettingsSourceServesTheRunAndTheWindowKeepsOnlyTheStartIndex) {
+    SimHarness h(five_items());
+    h.write_items("10001010\n10002010\n10003010\n");
+    FormValues settings = read_form_values(main_window_form(), h.window());
+    ControlStore window;
+    window.set_text(controls::start_index(), "2");
+    CollectionRun run({window, h.messages(), h.web(), h.regex(), 0, nullptr, [&settings] { return settings; }});
+    set_pending_events_hook([&] {
+        // While the first item (the second line's) runs.
+        settings.set_text(controls::template_text(), "[#评论#]"_gbk);
+        settings.set_text(controls::output_extension(), "md");
+        return false;
+    });
+    run.click_start();
+    EXPECT_EQ(h.output("商品1"), std::nullopt);
+    EXPECT_EQ(h.output("商品2", "md").value_or(""), "item2 review 1\r\nitem2 review 2\r\n");
+    EXPECT_EQ(h.output("商品3", "md").value_or(""), "[item3 review 1][item3 review 2]");
+    EXPECT_EQ(window.text(controls::start_index()), "4");
+    EXPECT_EQ(gbk_to_utf8(window.text(controls::start_button())), "开始采集");
+    EXPECT_EQ(h.message_texts(), Strings{"采集完成！"});
+
+    // In preview the start index is put back, and the result is the box.
+    settings.set_checked(controls::preview_only(), true);
+    window.set_text(controls::start_index(), "3");
+    h.messages().clear();
+    run.click_start();
+    EXPECT_EQ(window.text(controls::start_index()), "3");
+    ASSERT_EQ(h.messages().messages().size(), 1u);
+    EXPECT_EQ(gbk_to_utf8(h.messages().messages()[0].title), "商品3");
 }
 
 }  // namespace

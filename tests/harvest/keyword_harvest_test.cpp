@@ -181,6 +181,47 @@ TEST(KeywordHarvest, TheWordIsReadAgainForEveryPage) {
     EXPECT_EQ(h.file().value_or(""), id_lines(expected));
 }
 
+// A program without a window gives the harvest its settings: the path, the
+// sort and the page count once at the start, the word afresh for every page.
+// Its window only shows the progress and the state.
+TEST(KeywordHarvest, ASettingsSourceServesTheHarvestAndItsWindowOnlyShowsProgress) {
+    sim::Fixture f = hundred_results();
+    f.searches.push_back(search("T恤", ids(6000001, 80)));
+    KeywordHarness h(std::move(f));
+    FormValues settings = initial_form_values(keyword_window_form());
+    settings.set_text(kc::output_path(), h.path());
+    settings.set_text(kc::page_count(), "2");
+    settings.set_selected_index(kc::sort_order(), 1);
+    test::TitleRecordingWindow window;
+    int pauses = 0;
+    KeywordHarvest harvest({.window = window,
+                            .messages = h.messages(),
+                            .web = h.web(),
+                            .pause =
+                                [&](int) {
+                                    // Before the second page: a new word is taken, a new count is not.
+                                    if (++pauses == 2) {
+                                        settings.set_text(kc::keyword(), "T恤"_gbk);
+                                        settings.set_text(kc::page_count(), "1");
+                                        settings.set_selected_index(kc::sort_order(), 2);
+                                    }
+                                },
+                            .settings = [&settings] { return settings; }});
+    harvest.click_harvest();
+
+    Strings expected = ids(5000001, 40);
+    for (const std::string& id : ids(6000041, 40)) expected.push_back(id);
+    EXPECT_EQ(h.file().value_or("<none>"), id_lines(expected));
+    const Strings searches = h.searches();
+    ASSERT_EQ(searches.size(), 2u);
+    for (const std::string& address : searches) EXPECT_NE(address.find("&sort=sale-desc&"), std::string::npos);
+    EXPECT_EQ(window.titles,
+              (Strings{"正在采第 1 页  已采总数 0", "正在采第 2 页  已采总数 40", "采集完成！共 80 个宝贝"}));
+    EXPECT_EQ(gbk_to_utf8(window.text(kc::harvest_button())), "采集");
+    EXPECT_EQ(h.message_texts(), Strings{closing(80)});
+    EXPECT_TRUE(h.window().titles.empty());
+}
+
 // The harvest keeps its own state; the caption only shows it. A caption
 // written by something else neither ends the harvest nor lets a press start
 // a second one inside it; a stop asked for while idle does nothing.

@@ -196,6 +196,44 @@ TEST_F(ShopHarvestTest, HarvestReadsEveryListingPageTheIndicatorCounts) {
     EXPECT_EQ(harvest.last_count(), 36);
 }
 
+// A program without a window gives the harvest its settings, taken when a
+// button is pressed: a change during the harvest does not reach it. Its
+// window only shows the progress and the state.
+TEST_F(ShopHarvestTest, ASettingsSourceServesTheButtonsAndTheWindowOnlyShowsProgress) {
+    add_shop(2, 3);
+    FormValues settings = initial_form_values(shop_window_form());
+    settings.set_text(shop_controls::shop_address(), "http://SHOP1.taobao.com:8080/index.htm");
+    settings.set_text(shop_controls::output_path(), output_path());
+    ShopWindowStore own_window;
+    ShopHarvest own({.window = own_window,
+                     .messages = messages,
+                     .capture = capture,
+                     .settings = [&settings] { return settings; }});
+    on_events = [&] {
+        settings.set_text(shop_controls::shop_address(), "http://www.example.com/");
+        settings.set_text(shop_controls::output_path(), utf8_to_gbk((dir / "other.txt").string()));
+    };
+    own.click_start();
+    EXPECT_EQ(pane.navigations, (Strings{page_address(0), page_address(1), page_address(2)}));
+    EXPECT_EQ(output(), ids_text({1, 2}, 3));
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
+    EXPECT_EQ(own_window.titles, (Strings{"已采集 3", "已采集 6", "按店铺采集宝贝"}));
+    EXPECT_EQ(gbk_to_utf8(own_window.text(shop_controls::start_button())), "开始采集");
+    EXPECT_EQ(message_texts(), Strings{closing_message(6)});
+    EXPECT_TRUE(window.titles.empty());
+
+    // The count query takes the address as it is at its press.
+    on_events = nullptr;
+    messages.clear();
+    own.click_count();
+    EXPECT_EQ(message_texts(), Strings{"输入店铺地址错误！您的店铺地址要么挂名在tmall.com下要么就是taobao.com"});
+    settings.set_text(shop_controls::shop_address(), "http://shop1.taobao.com/");
+    messages.clear();
+    own.click_count();
+    EXPECT_EQ(message_texts(), Strings{"该店有 37 个宝贝！"});
+    EXPECT_EQ(pane.navigations.back(), page_address(1));
+}
+
 TEST_F(ShopHarvestTest, NoPageIndicatorLeavesTheFileAlone) {
     add_shop(3, 2);
     pane.pages[page_address(0)].elements.erase(pane.pages[page_address(0)].elements.begin() + 1);

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -559,6 +560,38 @@ TEST_F(FetchTest, AStartedFetchIsOnItsWayBeforeItIsFinished) {
     EXPECT_EQ(web.finish_fetch(first), "");  // finished once only
     EXPECT_EQ(web.finish_fetch(second, &headers), "");
     EXPECT_EQ(headers, "");
+}
+
+// On a kept connection a started fetch sends its request at once and leaves
+// the answer for finish_fetch to read on the calling thread; a stop or a drop
+// still ends a stalled one without waiting for the server.
+TEST_F(FetchTest, AFetchStartedOnAKeptConnectionIsOnItsWayAndStillStops) {
+    add_fault(FaultKind::Hang, "/hang");
+    ASSERT_NE(web.fetch_page("http://item.taobao.com/item.htm?id=200002"), "");
+    PendingFetch kept = web.start_fetch("http://detail.tmall.com/item.htm?id=100001");
+    EXPECT_TRUE(requests_arrive(market, 2));
+    EXPECT_NE(web.finish_fetch(kept).find("夏季新款连衣裙"_gbk), std::string::npos);
+
+    PendingFetch stalled = web.start_fetch("http://item.taobao.com/hang");
+    EXPECT_TRUE(requests_arrive(market, 3));
+    std::atomic<bool> stop{false};
+    std::thread click([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop = true;  // from another thread: nothing else could set it without a hook
+    });
+    const auto start = Clock::now();
+    std::string failure;
+    EXPECT_EQ(web.finish_fetch(stalled, nullptr, [&] { return stop.load(); }, &failure), "");
+    EXPECT_LT(seconds_since(start), 1.5);
+    EXPECT_EQ(failure, "已停止"_gbk);
+    click.join();
+    {
+        PendingFetch dropped = web.start_fetch("http://item.taobao.com/hang");
+    }  // must not wait for the hanging server
+    const auto log = market.log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[1].client_port, log[0].client_port);
+    EXPECT_NE(web.fetch_page("http://item.taobao.com/item.htm?id=200002").find("userid=3003;"), std::string::npos);
 }
 
 TEST_F(FetchTest, ADroppedFetchIsCancelledAndTheNextOneStillWorks) {
