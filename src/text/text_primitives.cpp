@@ -101,6 +101,17 @@ bool passes_check(const SearchPlan& plan, const unsigned char* at) {
     return (plan.check_folds ? fold_byte(at[plan.check]) : at[plan.check]) == plan.check_byte;
 }
 
+// The last `c` among `n` bytes, or null: memrchr where the C library has it.
+const void* last_byte(const unsigned char* from, unsigned char c, size_t n) {
+#if defined(__GLIBC__)
+    return memrchr(from, c, n);
+#else
+    while (n > 0)
+        if (from[--n] == c) return from + n;
+    return nullptr;
+#endif
+}
+
 // The start of the run of high bytes that ends at `p`, not below `floor`;
 // eight bytes at a time, since Chinese text makes long runs.
 size_t high_run_start(const unsigned char* t, size_t p, size_t floor) {
@@ -279,7 +290,7 @@ size_t find_last_at_boundary(std::string_view text, std::string_view needle, boo
     // Letters-only needles under folding look for both cases of their first
     // byte; each case's last occurrence is kept until passed.
     auto scan_back = [&](unsigned char c, size_t at, size_t upto) -> size_t {
-        const void* hit = memrchr(t + at, c, upto - at + 1);
+        const void* hit = last_byte(t + at, c, upto - at + 1);
         return hit ? static_cast<const unsigned char*>(hit) - t : npos;
     };
     const unsigned char lower = fold_byte(nd[0]);

@@ -36,8 +36,6 @@ std::string replace_text(std::string_view text, std::string_view find, std::stri
 // The same, appended to `out`, so a loop can keep reusing one buffer.
 void append_replaced(std::string& out, std::string_view text, std::string_view find,
                      std::string_view replacement, bool case_sensitive = true);
-class FoldedMarker;
-
 // The same in `text` itself, left untouched (nothing copied) without a match;
 // `scratch` lends its buffer. `find` and `replacement` must not view `text`.
 void replace_in_place(std::string& text, std::string_view find, std::string_view replacement,
@@ -66,6 +64,8 @@ size_t find_at_boundary(std::string_view text, std::string_view needle, size_t f
 // counted from its first byte, or npos; find_last is built on it.
 size_t find_last_at_boundary(std::string_view text, std::string_view needle, bool fold);
 }  // namespace detail
+
+class FoldedMarker;
 
 // A marker planned once for its many ASCII-folded searches: a record's
 // markers on every record of a page, a placeholder in every review. Keeps a
