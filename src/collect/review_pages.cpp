@@ -85,12 +85,24 @@ bool next_page_is_certain(int page, const CollectSettings& settings, bool stoppe
     return !settings.preview && !paging_done(page, 0, settings, stopped);
 }
 
+// A list's record markers, each planned once for every record of its pages.
+struct RecordMarkers {
+    explicit RecordMarkers(const ReviewListRules& rules)
+        : record_left(rules.record_left), record_right(rules.record_right),
+          content_left(rules.content_left), content_right(rules.content_right),
+          buyer_left(rules.buyer_left), buyer_right(rules.buyer_right),
+          date_left(rules.date_left), date_right(rules.date_right),
+          review_id_left(rules.review_id_left), review_id_right(rules.review_id_right) {}
+
+    FoldedMarker record_left, record_right, content_left, content_right, buyer_left, buyer_right, date_left,
+        date_right, review_id_left, review_id_right;
+};
+
 // Next record between the markers; false when there is none. A record that is
 // present but empty still counts, so the position decides.
-bool next_record(std::string_view page, std::string_view left, std::string_view right,
-                 int& position, std::string& record) {
+bool next_record(std::string_view page, const RecordMarkers& markers, int& position, std::string& record) {
     const int before = position;
-    record = text_between(page, left, right, 0, 0, &position);
+    record = text_between(page, markers.record_left, markers.record_right, &position);
     return position != before;
 }
 
@@ -132,21 +144,25 @@ struct ReviewList {
 };
 
 // One record's fields; `content_found` tells a record without its review
-// text from one whose text is empty.
-RawReview read_record(const ReviewListRules& rules, const std::string& record, bool& content_found) {
+// text from one whose text is empty. Without attribute markers the record
+// itself becomes the attribute source: it is moved there, not copied.
+RawReview read_record(const ReviewListRules& rules, const RecordMarkers& markers, std::string& record,
+                      bool& content_found) {
     RawReview review;
     int position = 0;
-    review.content = replace_text(text_between(record, rules.content_left, rules.content_right, 0, 0, &position),
+    review.content = replace_text(text_between(record, markers.content_left, markers.content_right, &position),
                                   rules.line_break, "\r\n");
     content_found = position != 0;
     review.content_found = content_found;
-    review.buyer = text_between(record, rules.buyer_left, rules.buyer_right);
-    review.date = text_between(record, rules.date_left, rules.date_right);
+    review.buyer = text_between(record, markers.buyer_left, markers.buyer_right);
+    review.date = text_between(record, markers.date_left, markers.date_right);
+    if (!rules.review_id_left.empty())
+        review.review_id = text_between(record, markers.review_id_left, markers.review_id_right);
     // Without attribute markers the whole record is where attributes are looked up.
-    review.attribute_source = rules.attribute_left.empty()
-                                  ? record
-                                  : text_between(record, rules.attribute_left, rules.attribute_right) + "\"";
-    if (!rules.review_id_left.empty()) review.review_id = text_between(record, rules.review_id_left, rules.review_id_right);
+    if (rules.attribute_left.empty())
+        review.attribute_source = std::move(record);
+    else
+        review.attribute_source = text_between(record, rules.attribute_left, rules.attribute_right) + "\"";
     return review;
 }
 
@@ -180,6 +196,7 @@ std::string page_words(int page) { return "第 "_gbk + std::to_string(page) + " 
 ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings& settings, RunContext& run,
                                   const AcceptReview& accept, const PagingHooks* hooks) {
     const ReviewListRules& rules = list.rules;
+    const RecordMarkers markers(rules);
     StepLog quiet;
     StepLog& steps = run.steps ? *run.steps : quiet;
     ReviewListOutcome outcome;
@@ -242,7 +259,7 @@ ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings&
 
         int position = 0;
         std::string record;
-        const bool any_record = next_record(text, rules.record_left, rules.record_right, position, record);
+        const bool any_record = next_record(text, markers, position, record);
         const std::string first_record = any_record ? record : std::string();
         if (steps.printing()) {
             const int record_at = steps.marker("记录左"_gbk, rules.record_left, text);
@@ -267,14 +284,14 @@ ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings&
         int with_content = 0;
         bool whole = true;
         for (bool more = any_record; more;
-             more = next_record(text, rules.record_left, rules.record_right, position, record)) {
+             more = next_record(text, markers, position, record)) {
             ++records;
             bool content_found = false;
-            const RawReview review = read_record(rules, record, content_found);
+            const RawReview review = read_record(rules, markers, record, content_found);
             if (content_found) ++with_content;
             if (!accept(review)) continue;
             if ((settings.preview && ++accepted >= kPreviewReviews) || stopped) {
-                whole = !next_record(text, rules.record_left, rules.record_right, position, record);
+                whole = !next_record(text, markers, position, record);
                 break;
             }
         }

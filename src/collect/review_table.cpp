@@ -1,6 +1,7 @@
 #include "collect/review_table.h"
 
 #include <chrono>
+#include <optional>
 
 #include "collect/attribute_lookup.h"
 #include "collect/collect_settings.h"
@@ -22,14 +23,17 @@ namespace {
 
 const std::string& separator_mark() { return "#分隔#"_gbk; }
 
+// `attributes` is prepared on the first attribute column of the review and
+// serves the others.
 std::string column_value(const ReviewTable& table, const std::string& name, const RawReview& review,
-                         const std::string& content) {
+                         const std::string& content, std::optional<AttributeSource>& attributes) {
     if (name == "评论"_gbk) return content;
     if (name == "买家"_gbk) return review.buyer;
     if (name == "日期"_gbk) return review.date;
     if (name == "标题"_gbk) return table.item.title;
     if (name == "原标题"_gbk) return table.item.page_title;
-    return lookup_attribute(review.attribute_source, name);
+    if (!attributes) attributes.emplace(review.attribute_source);
+    return attributes->lookup(name);
 }
 
 // The output path the run would write this title to: the directory and the
@@ -105,8 +109,9 @@ bool accept_review(ReviewTable& table, const RawReview& review, const CollectSet
 
     ReviewEntry entry;
     entry.values.reserve(table.columns.size());
+    std::optional<AttributeSource> attributes;
     for (const auto& column : table.columns)
-        entry.values.push_back(column_value(table, column->name, review, content));
+        entry.values.push_back(column_value(table, column->name, review, content, attributes));
     for (size_t i = 0; i < table.columns.size(); ++i)
         table.columns[i]->values.push_back(std::move(entry.values[i]));
     ++table.accepted;
@@ -122,6 +127,9 @@ std::string render_item_text(ReviewTable& table, bool content_shuffle, bool seed
                                         : static_cast<int>(table.columns.front()->values.size());
     const int piece_count = static_cast<int>(table.pieces.size());
     std::string result, text, next;
+    std::vector<FoldedMarker> placeholders;
+    placeholders.reserve(table.placeholders.size());
+    for (const std::string& placeholder : table.placeholders) placeholders.emplace_back(placeholder);
     for (int k = 1; k <= n; ++k) {
         text.clear();
         if (piece_count > 0) text = table.pieces[table.piece_picker.draw(1, piece_count) - 1];
@@ -130,9 +138,7 @@ std::string render_item_text(ReviewTable& table, bool content_shuffle, bool seed
             const int position = content_shuffle ? column.picker.draw(1, n) : k;
             // Replaced one placeholder at a time, so a value holding the list
             // separator cannot shift the values of the other columns.
-            next.clear();
-            append_replaced(next, text, table.placeholders[c], column.values[position - 1], false);
-            text.swap(next);
+            replace_in_place(text, placeholders[c], column.values[position - 1], next);
         }
         result += text;
         run_pending_events();

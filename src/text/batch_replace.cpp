@@ -1,5 +1,6 @@
 #include "text/batch_replace.h"
 
+#include <bitset>
 #include <vector>
 
 #include "text/regex_object.h"
@@ -45,8 +46,16 @@ std::string decode_entities(std::string_view text, bool strip_unknown, RegexObje
     // whose entity is not in the text cannot change it, so it is skipped.
     static const std::vector<std::string> names = split_text(entity_names, "|");
     static const std::vector<std::string> characters = split_text(entity_characters, "|");
+    // The bytes that follow an "&": a rule whose second byte is not among
+    // them cannot match. No replacement starts with a letter, so no rule
+    // makes a new "&" + letter for a later one.
+    std::bitset<256> after_amp;
+    for (size_t at = text.find('&'); at != std::string_view::npos && at + 1 < text.size();
+         at = text.find('&', at + 1))
+        after_amp.set(static_cast<unsigned char>(text[at + 1]));
     std::string out(text);
     for (size_t i = 0; i < names.size(); ++i) {
+        if (!after_amp.test(static_cast<unsigned char>(names[i][1]))) continue;
         if (out.find('&') == std::string::npos) break;
         if (out.find(names[i]) == std::string::npos) continue;
         out = replace_text(out, names[i], characters[i], true);

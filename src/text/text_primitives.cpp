@@ -1,7 +1,13 @@
 #include "text/text_primitives.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qm {
 
@@ -9,23 +15,116 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-inline unsigned char fold_byte(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-inline bool is_letter(unsigned char c) { return fold_byte(c) >= 'a' && fold_byte(c) <= 'z'; }
+constexpr unsigned char fold_byte(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+constexpr bool is_letter(unsigned char c) { return fold_byte(c) >= 'a' && fold_byte(c) <= 'z'; }
 
 // How often a byte turns up in the pages searched (JSON-like feeds and HTML):
-// quotes and spaces everywhere, Chinese text, digits, then field punctuation.
-// Braces, brackets and the like are rarest.
-inline int commonness(unsigned char c) {
-    if (c == '"' || c == ' ') return 4;
-    if (c >= 0x80) return 3;
-    if (c >= '0' && c <= '9') return 2;
+// quotes and spaces everywhere, then letters and digits, then
+// field punctuation. One given high byte is rarer: Chinese text spreads over
+// a hundred lead and trail values. Braces, brackets and the like are rarest.
+constexpr int commonness(unsigned char c) {
+    if (c == '"' || c == ' ') return 6;
+    if (c >= 'a' && c <= 'z') return 5;
+    if (c >= '0' && c <= '9') return 4;
+    if (c >= 0x80) return 1;
     switch (c) {
         case ',': case ':': case '=': case '/': case '<': case '>': case '.': case '-': case '_':
         case '\'': case '\\':
-            return 1;
+            return 2;
         default:
             return 0;
     }
+}
+
+// Looked up once per needle byte on every search, so kept in a table: the
+// rank of the byte as folding sees it (a folded letter is found in both
+// cases, as common as its lower case), and bit 7 for letters.
+constexpr unsigned char kLetterBit = 0x80;
+constexpr auto kByteInfo = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const auto b = static_cast<unsigned char>(c);
+        table[c] = static_cast<unsigned char>(commonness(fold_byte(b)) | (is_letter(b) ? kLetterBit : 0));
+    }
+    return table;
+}();
+
+using detail::SearchPlan;
+
+// Keys of rank and position, so the rarest byte is a minimum; a letter's
+// key as an anchor under folding is out of reach. The first 64 bytes are
+// looked at: any byte of a longer needle serves as well.
+constexpr unsigned kNoKey = 0xFF00;
+constexpr auto kAnyKey = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = static_cast<std::uint16_t>((kByteInfo[c] & ~kLetterBit) << 8);
+    return table;
+}();
+constexpr auto kOtherKey = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = (kByteInfo[c] & kLetterBit) ? kNoKey : kAnyKey[c];
+    return table;
+}();
+
+SearchPlan plan_search(std::string_view needle, bool fold) {
+    const auto* nd = reinterpret_cast<const unsigned char*>(needle.data());
+    const size_t m = needle.size();
+    const size_t planned = std::min<size_t>(m, 64);
+    unsigned best = ~0u, second = ~0u, other = ~0u, letters = 0;
+    for (size_t i = 0; i < planned; ++i) {
+        const unsigned char c = nd[i];
+        const unsigned key = kAnyKey[c] | static_cast<unsigned>(i);
+        letters |= kByteInfo[c];
+        other = std::min(other, kOtherKey[c] | static_cast<unsigned>(i));
+        second = std::min(second, std::max(best, key));
+        best = std::min(best, key);
+    }
+    for (size_t i = planned; i < m; ++i) letters |= kByteInfo[nd[i]];
+    SearchPlan plan;
+    plan.fold = fold && (letters & kLetterBit);
+    const unsigned anchor = plan.fold ? other : best;
+    if (anchor < kNoKey) {
+        plan.anchor = anchor & 0xFF;
+        plan.anchor_rank = static_cast<int>(anchor >> 8);
+    }
+    const unsigned check = anchor == best ? second : best;
+    if (check < kNoKey) {
+        plan.check = check & 0xFF;
+        plan.check_folds = plan.fold && is_letter(nd[plan.check]);
+        plan.check_byte = plan.check_folds ? fold_byte(nd[plan.check]) : nd[plan.check];
+    }
+    return plan;
+}
+
+bool passes_check(const SearchPlan& plan, const unsigned char* at) {
+    if (plan.check == npos) return true;
+    return (plan.check_folds ? fold_byte(at[plan.check]) : at[plan.check]) == plan.check_byte;
+}
+
+// The last `c` among `n` bytes, or null: memrchr where the C library has it.
+const void* last_byte(const unsigned char* from, unsigned char c, size_t n) {
+#if defined(__GLIBC__)
+    return memrchr(from, c, n);
+#else
+    while (n > 0)
+        if (from[--n] == c) return from + n;
+    return nullptr;
+#endif
+}
+
+// The start of the run of high bytes that ends at `p`, not below `floor`;
+// eight bytes at a time, since Chinese text makes long runs.
+size_t high_run_start(const unsigned char* t, size_t p, size_t floor) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    size_t q = p;
+    while (q - floor >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, t + q - 8, 8);
+        if ((word & kHigh) != kHigh) break;
+        q -= 8;
+    }
+    while (q > floor && t[q - 1] >= 0x80) --q;
+    return q;
 }
 
 bool equal_at(const unsigned char* a, std::string_view needle, bool fold) {
@@ -46,8 +145,7 @@ public:
 
     bool is_boundary(size_t p) {
         if (p < known_) return false;  // never asked: candidates only move forward
-        size_t q = p;
-        while (q > known_ && text_[q - 1] >= 0x80) --q;
+        const size_t q = high_run_start(text_, p, known_);
         bool boundary = ((p - q) % 2) == 0;
         known_ = boundary ? p : p - 1;
         return boundary;
@@ -58,72 +156,171 @@ private:
     size_t known_;
 };
 
+// The same question for a walk from the end, boundaries counted from the first
+// byte. Every offset inside one run of high bytes shares the run's start, so
+// the run found for one candidate serves the earlier ones too.
+class BackwardBoundaryOracle {
+public:
+    explicit BackwardBoundaryOracle(const unsigned char* text) : text_(text) {}
+
+    bool is_boundary(size_t p) {
+        size_t q;
+        if (p >= run_start_ && p <= run_end_) {
+            q = run_start_;
+        } else {
+            q = high_run_start(text_, p, 0);
+            run_start_ = q;
+            run_end_ = p;
+        }
+        return ((p - q) % 2) == 0;
+    }
+
+private:
+    const unsigned char* text_;
+    size_t run_start_ = 1;
+    size_t run_end_ = 0;  // empty until the first question
+};
+
+// The offsets from `p` to `last` one at a time: the end of a vector walk.
+size_t find_tail(const unsigned char* t, std::string_view needle, const SearchPlan& plan,
+                 BoundaryOracle& oracle, size_t p, size_t last) {
+    for (; p <= last; ++p) {
+        const unsigned char* at = t + p;
+        if (at[plan.anchor] == static_cast<unsigned char>(needle[plan.anchor]) && passes_check(plan, at) &&
+            equal_at(at, needle, plan.fold) && oracle.is_boundary(p))
+            return p;
+    }
+    return npos;
+}
+
+// The first match at or after `from`, boundaries counted from `sync`, with
+// a plan made once for the needle (a replace loop searches it many times).
+size_t search_forward(std::string_view text, std::string_view needle, const SearchPlan& plan, size_t from,
+                      size_t sync) {
+    const size_t n = text.size();
+    const size_t m = needle.size();
+    if (m == 0 || from > n || m > n - from) return npos;
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* nd = reinterpret_cast<const unsigned char*>(needle.data());
+    const size_t anchor = plan.anchor;
+    BoundaryOracle oracle(t, sync);
+    const size_t last = n - m;  // last offset where the needle still fits
+
+    // Candidates are the anchor byte's occurrences, found by memchr.
+    // Letters-only needles under folding look for both cases of their first
+    // byte; each case's next occurrence is kept until passed.
+    auto scan = [&](unsigned char c, size_t at) -> size_t {
+        const void* hit = std::memchr(t + at, c, last - at + 1);
+        return hit ? static_cast<const unsigned char*>(hit) - t : npos;
+    };
+    const unsigned char lower = fold_byte(nd[0]);
+    const unsigned char upper = static_cast<unsigned char>(lower - 32);
+    size_t next_lower = npos, next_upper = npos;
+    if (anchor == npos) {
+        next_lower = scan(lower, from);
+        next_upper = scan(upper, from);
+    }
+
+    size_t p = from;
+#if defined(__SSE2__)
+    // A common anchor (JSON punctuation) stops too often for memchr: sixteen
+    // offsets at a time are tested for the anchor and the check byte together.
+    if (anchor != npos && plan.anchor_rank >= 2 && plan.check != npos) {
+        const __m128i want_anchor = _mm_set1_epi8(static_cast<char>(nd[anchor]));
+        const __m128i want_check = _mm_set1_epi8(static_cast<char>(plan.check_byte));
+        // Setting 0x20 folds letters (and a few other bytes: the compare after sorts them out).
+        const __m128i fold_bit = _mm_set1_epi8(plan.check_folds ? 0x20 : 0);
+        for (; p <= last && last - p >= 15; p += 16) {
+            const __m128i at_anchor = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + anchor));
+            const __m128i at_check = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + plan.check));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(at_anchor, want_anchor),
+                              _mm_cmpeq_epi8(_mm_or_si128(at_check, fold_bit), want_check))));
+            while (mask != 0) {
+                const size_t candidate = p + static_cast<size_t>(__builtin_ctz(mask));
+                if (equal_at(t + candidate, needle, plan.fold) && oracle.is_boundary(candidate)) return candidate;
+                mask &= mask - 1;
+            }
+        }
+        return find_tail(t, needle, plan, oracle, p, last);
+    }
+#endif
+    while (p <= last) {
+        size_t candidate;
+        if (anchor != npos) {
+            const void* hit = std::memchr(t + p + anchor, nd[anchor], last - p + 1);
+            if (!hit) return npos;
+            candidate = static_cast<const unsigned char*>(hit) - t - anchor;
+        } else {
+            if (next_lower != npos && next_lower < p) next_lower = scan(lower, p);
+            if (next_upper != npos && next_upper < p) next_upper = scan(upper, p);
+            candidate = std::min(next_lower, next_upper);
+            if (candidate == npos) return npos;
+        }
+        if (candidate > last) return npos;
+        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan.fold) &&
+            oracle.is_boundary(candidate))
+            return candidate;
+        p = candidate + 1;
+    }
+    return npos;
+}
+
 }  // namespace
 
 namespace detail {
 
 size_t find_at_boundary(std::string_view text, std::string_view needle, size_t from, size_t sync,
                         bool fold) {
+    if (needle.empty() || from > text.size() || needle.size() > text.size() - from) return npos;
+    return search_forward(text, needle, plan_search(needle, fold), from, sync);
+}
+
+size_t find_last_at_boundary(std::string_view text, std::string_view needle, bool fold) {
     const size_t n = text.size();
     const size_t m = needle.size();
-    if (m == 0 || from > n || m > n - from) return npos;
+    if (m == 0 || m > n) return npos;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const auto* nd = reinterpret_cast<const unsigned char*>(needle.data());
-    BoundaryOracle oracle(t, sync);
-    const size_t last = n - m;  // last offset where the needle still fits
+    const SearchPlan plan = plan_search(needle, fold);
+    const size_t anchor = plan.anchor;
+    BackwardBoundaryOracle oracle(t);
 
-    // Anchor the candidate search on a needle byte that case folding leaves
-    // alone, so memchr can find candidates: the one likely rarest in pages,
-    // which keeps the stops that fail to match few. Letters-only needles fall
-    // back to the two cases of their first byte.
-    size_t anchor = 0;
-    bool anchor_found = !fold;
-    if (fold) {
-        int best = 1 << 30;
-        for (size_t i = 0; i < m; ++i) {
-            if (is_letter(nd[i])) continue;
-            const int rank = commonness(nd[i]);
-            if (rank < best) {
-                best = rank;
-                anchor = i;
-                anchor_found = true;
-            }
-        }
-    }
-
-    auto scan = [&](unsigned char c, size_t at) -> size_t {
-        const void* hit = std::memchr(t + at, c, last - at + 1);
+    // Candidates are the needle's anchor byte found by memrchr, last first.
+    // Letters-only needles under folding look for both cases of their first
+    // byte; each case's last occurrence is kept until passed.
+    auto scan_back = [&](unsigned char c, size_t at, size_t upto) -> size_t {
+        const void* hit = last_byte(t + at, c, upto - at + 1);
         return hit ? static_cast<const unsigned char*>(hit) - t : npos;
     };
-    size_t next_lower = npos, next_upper = npos;
-    if (fold && !anchor_found) {
-        next_lower = scan(fold_byte(nd[0]), from);
-        next_upper = scan(fold_byte(nd[0]) - 32, from);
+    const unsigned char lower = fold_byte(nd[0]);
+    const unsigned char upper = static_cast<unsigned char>(lower - 32);
+    size_t last_lower = npos, last_upper = npos;
+    size_t p = n - m;  // the latest start still possible
+    if (anchor == npos) {
+        last_lower = scan_back(lower, 0, p);
+        last_upper = scan_back(upper, 0, p);
     }
-
-    size_t p = from;
-    while (p <= last) {
+    for (;;) {
         size_t candidate;
-        if (!fold) {
-            const void* hit = memmem(t + p, n - p, nd, m);
-            if (!hit) return npos;
-            candidate = static_cast<const unsigned char*>(hit) - t;
-        } else if (anchor_found) {
-            const void* hit = std::memchr(t + p + anchor, nd[anchor], last - p + 1);
-            if (!hit) return npos;
-            candidate = static_cast<const unsigned char*>(hit) - t - anchor;
+        if (anchor != npos) {
+            const size_t hit = scan_back(nd[anchor], anchor, p + anchor);
+            if (hit == npos) return npos;
+            candidate = hit - anchor;
         } else {
-            // Each case's next occurrence is kept until passed, so neither is rescanned.
-            if (next_lower != npos && next_lower < p) next_lower = scan(fold_byte(nd[0]), p);
-            if (next_upper != npos && next_upper < p) next_upper = scan(fold_byte(nd[0]) - 32, p);
-            candidate = std::min(next_lower, next_upper);
+            if (last_lower != npos && last_lower > p) last_lower = scan_back(lower, 0, p);
+            if (last_upper != npos && last_upper > p) last_upper = scan_back(upper, 0, p);
+            if (last_lower == npos) candidate = last_upper;
+            else if (last_upper == npos) candidate = last_lower;
+            else candidate = std::max(last_lower, last_upper);
             if (candidate == npos) return npos;
         }
-        if (candidate > last) return npos;
-        if (equal_at(t + candidate, needle, fold) && oracle.is_boundary(candidate)) return candidate;
-        p = candidate + 1;
+        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan.fold) &&
+            oracle.is_boundary(candidate))
+            return candidate;
+        if (candidate == 0) return npos;
+        p = candidate - 1;
     }
-    return npos;
 }
 
 }  // namespace detail
@@ -146,17 +343,10 @@ int find_last(std::string_view text, std::string_view needle, std::optional<int>
     }
     if (region == 0) return -1;
     if (needle.empty()) return 1;
-    std::string_view inside = text.substr(0, region);
-    int result = -1;
-    size_t from = 0;
-    for (;;) {
-        // Boundaries stay counted from the first byte; overlapping matches count.
-        size_t hit = detail::find_at_boundary(inside, needle, from, 0, ignore_case);
-        if (hit == npos) break;
-        result = static_cast<int>(hit + 1);
-        from = hit + 1;
-    }
-    return result;
+    // A walk from the end: the first match met is the last one, and a byte
+    // counts as a boundary only by what lies before it.
+    const size_t hit = detail::find_last_at_boundary(text.substr(0, region), needle, ignore_case);
+    return hit == npos ? -1 : static_cast<int>(hit + 1);
 }
 
 std::string mid_text(std::string_view text, int start, int count) {
@@ -171,10 +361,11 @@ std::vector<std::string> split_text(std::string_view text, std::string_view sepa
         pieces.emplace_back(text);
         return pieces;
     }
+    const SearchPlan plan = plan_search(separator, false);
     size_t from = 0;
     for (;;) {
         // The walk resumes right after a separator, so that is where boundaries restart.
-        size_t hit = detail::find_at_boundary(text, separator, from, from, false);
+        size_t hit = search_forward(text, separator, plan, from, from);
         if (hit == npos) break;
         pieces.emplace_back(text.substr(from, hit - from));
         from = hit + separator.size();
@@ -197,15 +388,59 @@ void append_replaced(std::string& out, std::string_view text, std::string_view f
         out.append(text);
         return;
     }
+    const SearchPlan plan = plan_search(find, !case_sensitive);
     size_t from = 0;
     for (;;) {
-        size_t hit = detail::find_at_boundary(text, find, from, from, !case_sensitive);
+        size_t hit = search_forward(text, find, plan, from, from);
         if (hit == npos) break;
         out.append(text.substr(from, hit - from));
         out.append(replacement);
         from = hit + find.size();
     }
     out.append(text.substr(from));
+}
+
+namespace {
+
+void replace_planned(std::string& text, std::string_view find, const SearchPlan& plan, std::string_view replacement,
+                     std::string& scratch) {
+    size_t hit = search_forward(text, find, plan, 0, 0);
+    if (hit == npos) return;
+    scratch.clear();
+    size_t from = 0;
+    do {
+        scratch.append(text, from, hit - from);
+        scratch.append(replacement);
+        from = hit + find.size();
+        hit = search_forward(text, find, plan, from, from);
+    } while (hit != npos);
+    scratch.append(text, from);
+    text.swap(scratch);
+}
+
+}  // namespace
+
+void replace_in_place(std::string& text, std::string_view find, std::string_view replacement,
+                      bool case_sensitive, std::string& scratch) {
+    if (text.empty() || find.empty()) return;
+    replace_planned(text, find, plan_search(find, !case_sensitive), replacement, scratch);
+}
+
+void replace_in_place(std::string& text, const FoldedMarker& find, std::string_view replacement,
+                      std::string& scratch) {
+    if (text.empty() || find.text().empty()) return;
+    replace_planned(text, find.text(), find.plan_, replacement, scratch);
+}
+
+FoldedMarker::FoldedMarker(std::string_view marker) : marker_(marker), plan_(plan_search(marker, true)) {}
+
+int FoldedMarker::find(std::string_view text, int start) const {
+    if (start < 1) start = 1;
+    const size_t from = static_cast<size_t>(start) - 1;
+    if (from >= text.size()) return -1;
+    if (marker_.empty()) return 1;
+    const size_t hit = search_forward(text, marker_, plan_, from, from);
+    return hit == npos ? -1 : static_cast<int>(hit + 1);
 }
 
 }  // namespace qm

@@ -36,13 +36,57 @@ std::string replace_text(std::string_view text, std::string_view find, std::stri
 // The same, appended to `out`, so a loop can keep reusing one buffer.
 void append_replaced(std::string& out, std::string_view text, std::string_view find,
                      std::string_view replacement, bool case_sensitive = true);
+// The same in `text` itself, left untouched (nothing copied) without a match;
+// `scratch` lends its buffer. `find` and `replacement` must not view `text`.
+void replace_in_place(std::string& text, std::string_view find, std::string_view replacement,
+                      bool case_sensitive, std::string& scratch);
 
 namespace detail {
+// How a search looks for candidates, made once per needle. Folding only
+// changes letters, so a needle without one is searched unfolded. The anchor
+// is the byte looked for first (npos when folding and every byte is a
+// letter); the check byte turns most wrong stops away before the whole
+// needle is compared (npos for a one-byte needle).
+struct SearchPlan {
+    bool fold = false;
+    size_t anchor = std::string_view::npos;
+    int anchor_rank = 0;
+    size_t check = std::string_view::npos;
+    unsigned char check_byte = 0;  // folded when the check folds
+    bool check_folds = false;      // a letter under folding
+};
 // 0-based offset of the first match at or after `from`, where character
 // boundaries are counted from `sync` (a position the caller knows to be one),
 // or npos. Both find_text and the walks above are built on it.
 size_t find_at_boundary(std::string_view text, std::string_view needle, size_t from, size_t sync,
                         bool fold);
+// 0-based offset of the last match lying wholly inside `text`, boundaries
+// counted from its first byte, or npos; find_last is built on it.
+size_t find_last_at_boundary(std::string_view text, std::string_view needle, bool fold);
 }  // namespace detail
+
+class FoldedMarker;
+
+// A marker planned once for its many ASCII-folded searches: a record's
+// markers on every record of a page, a placeholder in every review. Keeps a
+// view of the marker, which must outlive it.
+class FoldedMarker {
+public:
+    explicit FoldedMarker(std::string_view marker);
+
+    std::string_view text() const { return marker_; }
+    // As find_text(text, marker, start, true).
+    int find(std::string_view text, int start = 1) const;
+
+private:
+    friend void replace_in_place(std::string& text, const FoldedMarker& find, std::string_view replacement,
+                                 std::string& scratch);
+    std::string_view marker_;
+    detail::SearchPlan plan_;
+};
+
+// As replace_in_place(text, find.text(), replacement, false, scratch).
+void replace_in_place(std::string& text, const FoldedMarker& find, std::string_view replacement,
+                      std::string& scratch);
 
 }  // namespace qm

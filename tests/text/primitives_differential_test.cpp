@@ -165,10 +165,13 @@ private:
     std::mt19937 rng_;
 };
 
-TEST(PrimitivesDifferential, AgreeWithCharacterWalk) {
-    Inputs in(20261211);
-    for (int n = 0; n < 4000; ++n) {
-        const std::string text = in.text();
+// `pieces` random texts joined make one case: long ones reach the searches'
+// sixteen-bytes-at-a-time walk, which short ones never enter.
+void expect_agreement(unsigned seed, int count, int pieces) {
+    Inputs in(seed);
+    for (int n = 0; n < count; ++n) {
+        std::string text;
+        for (int i = 0; i < pieces; ++i) text += in.text();
         const std::string needle = in.needle(text);
         const std::string other = in.needle(text);
         const int len = static_cast<int>(text.size());
@@ -185,8 +188,27 @@ TEST(PrimitivesDifferential, AgreeWithCharacterWalk) {
                 << "find_last before " << before.value_or(-99) << " fold " << fold_case;
             ASSERT_EQ(replace_text(text, needle, other, !fold_case), ref_replace(text, needle, other, !fold_case))
                 << "replace_text";
+            std::string in_place = text, scratch;
+            replace_in_place(in_place, needle, other, !fold_case, scratch);
+            ASSERT_EQ(in_place, ref_replace(text, needle, other, !fold_case)) << "replace_in_place";
         }
         ASSERT_EQ(split_text(text, needle), ref_split(text, needle)) << "split_text";
+
+        // Markers planned once answer as the folded searches do.
+        const FoldedMarker folded(needle), folded_other(other);
+        for (int start = -1; start <= len + 1; ++start)
+            ASSERT_EQ(folded.find(text, start), ref_find_text(text, needle, start, true)) << "marker start " << start;
+        std::string marker_place = text, marker_scratch;
+        replace_in_place(marker_place, folded, other, marker_scratch);
+        ASSERT_EQ(marker_place, ref_replace(text, needle, other, false)) << "replace_in_place with a marker";
+        int marker_pos = 0, marker_ref_pos = 0;
+        for (int step = 0; step <= len + 1; ++step) {
+            std::string got = text_between(text, folded, folded_other, &marker_pos);
+            std::string want = ref_between(text, needle, other, 0, 0, marker_ref_pos, false);
+            ASSERT_EQ(got, want) << "text_between with markers, step " << step;
+            ASSERT_EQ(marker_pos, marker_ref_pos) << "text_between with markers, position, step " << step;
+            if (got.empty()) break;
+        }
 
         const int start_offset = in.below(4) == 0 ? in.below(5) - 2 : 0;
         const int end_trim = in.below(4) == 0 ? in.below(5) - 2 : 0;
@@ -202,6 +224,10 @@ TEST(PrimitivesDifferential, AgreeWithCharacterWalk) {
         }
     }
 }
+
+TEST(PrimitivesDifferential, AgreeWithCharacterWalk) { expect_agreement(20261211, 4000, 1); }
+
+TEST(PrimitivesDifferential, LongTextsAgreeWithCharacterWalk) { expect_agreement(20261213, 600, 8); }
 
 }  // namespace
 }  // namespace qm

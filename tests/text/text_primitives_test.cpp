@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "text/gbk.h"
 
 namespace qm {
@@ -36,6 +38,9 @@ TEST(FindText, Table) {
         {"chinese", "很"_gbk + hao + hao, hao, 1, false, 3},
         {"start inside a character walks from there", "\x81" "A", "A", 2, false, 2},
         {"trail byte equal to a marker", "\xB0[\xB0[[", "[", 1, true, 5},
+        {"folded needle past look-alike pairs", "{\"a\":1,\"K\":2}", "\"k\":", 1, true, 8},
+        {"needle without letters under folding, inside a character", "\x81:\x81:::", "::", 1, true, 5},
+        {"folded trail letter matches", "\x81" "a", "\x81" "A", 1, true, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(find_text(c.text, c.needle, c.start, c.fold), c.expected) << c.name;
@@ -52,6 +57,34 @@ TEST(FindLast, Table) {
     EXPECT_EQ(find_last("", ""), -1);
     EXPECT_EQ(find_last("xAB", "ab", std::nullopt, true), 2);
     EXPECT_EQ(find_last("A\x81" "A", "A"), 1);
+}
+
+// The walk from the end decides boundaries by the bytes before a candidate;
+// these pin runs of high bytes, trail bytes that equal the needle, folded
+// trail letters and needles of letters only.
+TEST(FindLast, FromTheEndTable) {
+    struct Case {
+        const char* name;
+        std::string text, needle;
+        std::optional<int> before;
+        bool fold;
+        int expected;
+    } cases[] = {
+        {"trail byte equal to a marker", "\xB0\xB0\xB0[", "[", std::nullopt, true, -1},
+        {"marker after a whole character", "\xB0\xB0[[", "[", std::nullopt, true, 4},
+        {"every marker a trail byte", "\xB0[\xB0[", "[", std::nullopt, false, -1},
+        {"needle across characters", "\xB0\xA1\xB0\xA1\xB0\xA1", "\xA1\xB0", std::nullopt, false, -1},
+        {"last whole character", "\xB0\xA1\xB0\xA1\xB0\xA1", "\xB0\xA1", std::nullopt, false, 5},
+        {"lead byte left at the end", "\xA1\xB0\xA1\xB0\xA1", "\xA1\xB0", std::nullopt, false, 3},
+        {"letters only, folded", "xABxab", "AB", std::nullopt, true, 5},
+        {"letters only, a folded trail letter skipped", "\x81" "abAB\x81" "a", "ab", std::nullopt, true, 4},
+        {"trail letter folded into a match", "\xB0" "Aa", "a", std::nullopt, true, 3},
+        {"region ends before the last", "[a[a[", "[", 5, false, 3},
+        {"match must end inside the region", "ab\"k\":1", "\"K\":", 6, true, -1},
+        {"check byte of a folded needle", "{\"a\":1,\"K\":2,\"k\":3}", "\"k\":", std::nullopt, true, 14},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(find_last(c.text, c.needle, c.before, c.fold), c.expected) << c.name;
 }
 
 TEST(MidText, ClipsButDoesNotClampStart) {
@@ -81,6 +114,32 @@ TEST(ReplaceText, Table) {
     EXPECT_EQ(replace_text("abc", "", "x"), "abc");
     EXPECT_EQ(replace_text("", "a", "x"), "");
     EXPECT_EQ(replace_text("\x81" "a" "a", "a", "b"), "\x81" "ab");
+}
+
+// In place: the same results as replace_text, the text untouched without a
+// match, and one scratch buffer carried from call to call.
+TEST(ReplaceInPlace, Table) {
+    struct Case {
+        std::string text, find, with;
+        bool case_sensitive;
+        std::string expected;
+    } cases[] = {
+        {"aAa", "a", "x", false, "xxx"},
+        {"aAa", "a", "x", true, "xAx"},
+        {"aaa", "aa", "a", true, "aa"},
+        {"abc", "z", "x", true, "abc"},
+        {"abc", "", "x", true, "abc"},
+        {"", "a", "x", true, ""},
+        {"\x81" "aa", "a", "b", true, "\x81" "ab"},
+        {"【#买家#】#日期# #买家#：#评论#"_gbk, "#买家#"_gbk, "#日期#"_gbk, false, "【#日期#】#日期# #日期#：#评论#"_gbk},
+        {"{\"k\":1,\"K\":2,\"x\":3,\"k\":4}", "\"k\":", "", false, "{1,2,\"x\":3,4}"},
+    };
+    std::string scratch = "left over";
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        replace_in_place(text, c.find, c.with, c.case_sensitive, scratch);
+        EXPECT_EQ(text, c.expected) << c.text << " / " << c.find;
+    }
 }
 
 }  // namespace
