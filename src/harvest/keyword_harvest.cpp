@@ -7,10 +7,10 @@
 #include "collect/verification.h"
 #include "harvest/harvest_report.h"
 #include "harvest/id_file.h"
-#include "harvest/marker_search.h"
 #include "settings/keyword_window_settings.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
+#include "text/text_between.h"
 #include "text/text_primitives.h"
 #include "text/text_to_int.h"
 #include "web/market_hosts.h"
@@ -29,23 +29,9 @@ const std::string& stopping_caption() { return "停止中"_gbk; }
 const std::string& check_caption() { return "等待验证.."_gbk; }
 const std::string& info_title() { return "信息："_gbk; }
 
-// A left and a right marker, with the forms without double quotes that the
-// lenient search tries next, made once for a whole harvest.
-struct Markers {
-    MarkerSearch left, right, bare_left, bare_right;
-    bool quoted = false;  // the bare forms differ
-
-    Markers(const std::string& l, const std::string& r)
-        : left(l),
-          right(r),
-          bare_left(replace_text(l, "\"", "")),
-          bare_right(replace_text(r, "\"", "")),
-          quoted(bare_left.marker() != l || bare_right.marker() != r) {}
-};
-
 // Where a result page keeps its entries, in one of its two layouts.
 struct ResultLayout {
-    Markers block, entry;
+    LenientMarkers block, entry;
 };
 
 // The markers are kept as written in the page templates they were taken
@@ -57,40 +43,16 @@ ResultLayout make_layout(std::string_view block_left, std::string_view block_rig
     return {{with_quotes(block_left), with_quotes(block_right)}, {with_quotes(entry_left), with_quotes(entry_right)}};
 }
 
-// text_between(text, left, right, 0, 0, &position) as a view of `text`, so
-// no entry of a page is copied out to be read.
-std::string_view between(std::string_view text, const MarkerSearch& left, const MarkerSearch& right,
-                         int& position) {
-    const int s0 = left.find(text, position);
-    if (s0 == -1) return {};
-    const int s1 = right.find(text, s0 + static_cast<int>(left.marker().size()));
-    if (s1 == -1) return {};
-    position = s1 + static_cast<int>(right.marker().size());
-    const long long start = static_cast<long long>(s0) + static_cast<long long>(left.marker().size());
-    if (start > static_cast<long long>(text.size()) || s1 - start <= 0) return {};
-    return text.substr(static_cast<size_t>(start) - 1, static_cast<size_t>(s1 - start));
-}
-
-// text_between_lenient(text, left, right, 0, 0, &position) as a view. The
-// retry without quotes is skipped only where it would repeat the same search
-// from the same place.
-std::string_view between_lenient(std::string_view text, const Markers& m, int& position) {
-    const int from = position;
-    const std::string_view found = between(text, m.left, m.right, position);
-    if (!found.empty() || (!m.quoted && position == from)) return found;
-    return between(text, m.bare_left, m.bare_right, position);
-}
-
 // The block of results of a page: the list layout's, else the grid's.
 std::string_view result_block(std::string_view page, const ResultLayout& list, const ResultLayout& grid,
                               const ResultLayout*& layout) {
     int position = 0;
     layout = &list;
-    const std::string_view block = between_lenient(page, list.block, position);
+    const std::string_view block = text_between_lenient_view(page, list.block, position);
     if (!block.empty()) return block;
     position = 0;
     layout = &grid;
-    return between_lenient(page, grid.block, position);
+    return text_between_lenient_view(page, grid.block, position);
 }
 
 ResultLayout list_layout(const SearchRules& rules) {
@@ -313,7 +275,7 @@ void KeywordHarvest::run() {
         int position = 0;
         for (;;) {
             const int from = position;
-            const std::string_view entry = between_lenient(block, layout->entry, position);
+            const std::string_view entry = text_between_lenient_view(block, layout->entry, position);
             // An empty left marker (a rules file's) finds the same entry again
             // and again: the page ends where the search stops moving.
             if (entry.empty() || position <= from) break;

@@ -23,10 +23,27 @@ std::string text_between(std::string_view text, std::string_view left, std::stri
 std::string text_between(std::string_view text, const FoldedMarker& left, const FoldedMarker& right,
                          int* position = nullptr);
 
+// The same as a view of `text`, for a loop that reads many pieces of one page
+// without copying them out.
+std::string_view text_between_view(std::string_view text, const FoldedMarker& left, const FoldedMarker& right,
+                                   int& position);
+
 // As text_between; when that finds nothing, tries once more with every double
 // quote removed from both markers (attributes written with or without quotes).
 std::string text_between_lenient(std::string_view text, std::string_view left,
                                  std::string_view right, int start_offset = 0, int end_trim = 0,
                                  int* position = nullptr, bool from_end = false);
+
+// A left and a right marker with the forms without double quotes that the
+// lenient search tries next, planned once for many pages.
+struct LenientMarkers {
+    LenientMarkers(std::string_view left, std::string_view right);
+
+    FoldedMarker left, right, bare_left, bare_right;
+    bool quoted = false;  // the bare forms differ
+};
+
+// As text_between_lenient(text, left, right, 0, 0, &position), as a view.
+std::string_view text_between_lenient_view(std::string_view text, const LenientMarkers& markers, int& position);
 
 }  // namespace qm

@@ -68,8 +68,8 @@ size_t find_last_at_boundary(std::string_view text, std::string_view needle, boo
 class FoldedMarker;
 
 // A marker planned once for its many ASCII-folded searches: a record's
-// markers on every record of a page, a placeholder in every review. Keeps a
-// view of the marker, which must outlive it.
+// markers on every record of a page, a placeholder in every review, a result
+// page's markers on every page of a harvest. Holds its own copy of the marker.
 class FoldedMarker {
 public:
     explicit FoldedMarker(std::string_view marker);
@@ -81,7 +81,7 @@ public:
 private:
     friend void replace_in_place(std::string& text, const FoldedMarker& find, std::string_view replacement,
                                  std::string& scratch);
-    std::string_view marker_;
+    std::string marker_;
     detail::SearchPlan plan_;
 };
 

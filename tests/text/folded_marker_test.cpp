@@ -1,16 +1,15 @@
-#include "harvest/marker_search.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "text/gbk.h"
+#include "text/text_between.h"
 #include "text/text_primitives.h"
 
 namespace qm {
 namespace {
 
-TEST(MarkerSearch, FindsWhatACaseFoldedSearchFinds) {
+TEST(FoldedMarker, FindsWhatACaseFoldedSearchFinds) {
     const struct {
         std::string text, marker;
         int start;
@@ -40,7 +39,7 @@ TEST(MarkerSearch, FindsWhatACaseFoldedSearchFinds) {
         {"\xB0\xA1\xB0\xA1\xB0\xA1", "\xA1\xB0", 2, 2},
     };
     for (const auto& c : cases) {
-        const MarkerSearch search(c.marker);
+        const FoldedMarker search(c.marker);
         EXPECT_EQ(search.find(c.text, c.start), c.expected)
             << testing::PrintToString(c.text) << " " << c.marker << " from " << c.start;
     }
@@ -49,7 +48,7 @@ TEST(MarkerSearch, FindsWhatACaseFoldedSearchFinds) {
 // Texts made of pieces that meet every rule at once (letters in both cases,
 // markup bytes, Chinese characters whose trail bytes are letters or markup,
 // bytes that are no GBK) against the general search, from every start.
-TEST(MarkerSearch, AgreesWithFindTextOnMixedTexts) {
+TEST(FoldedMarker, AgreesWithFindTextOnMixedTexts) {
     // Bytes next to the letters ("@", "[", "`", "{") and high bytes whose low
     // bits are letters ("\xC1", "\xEC") must not fold.
     const std::string pieces[] = {"<", "li", "LI", "</", ">", "\"", " ", "=", "a", "\xB0\xA1", "\xB0<", "\xC4" "l",
@@ -62,10 +61,38 @@ TEST(MarkerSearch, AgreesWithFindTextOnMixedTexts) {
         std::string text;
         for (int i = static_cast<int>(random() % 40); i > 0; --i) text += pieces[random() % std::size(pieces)];
         for (const std::string& marker : markers) {
-            const MarkerSearch search(marker);
+            const FoldedMarker search(marker);
             for (int start = 0; start <= static_cast<int>(text.size()) + 1; ++start)
                 ASSERT_EQ(search.find(text, start), find_text(text, marker, start, true))
                     << testing::PrintToString(text) << " " << testing::PrintToString(marker) << " from " << start;
+        }
+    }
+}
+
+// A walk over a page with markers planned once reads the same pieces, and
+// ends at the same place, as the lenient search given the markers each time:
+// quotes written or left out in the page, an empty pair, markers that are
+// never closed.
+TEST(FoldedMarker, ALenientWalkReadsWhatTheLenientSearchReads) {
+    const struct {
+        std::string text, left, right;
+    } cases[] = {
+        {"<a href=\"1\">x</a><A HREF=\"2\">y</a>", "<a href=\"", "\">"},
+        {"<a href=1>x</a><a href=2>y</a>", "<a href=\"", "\">"},                 // the page leaves the quotes out
+        {"<a href=\"1\"><a href=2>", "<a href=\"", "\">"},                      // one of each
+        {"id=;id=7;id=8;", "id=", ";"},                                          // an empty pair first
+        {"id=7", "id=", ";"},                                                    // never closed
+        {"\xB0<i>1</i><i>2</i>", "<i>", "</i>"},                                // a trail byte is no "<"
+        {"<i>\xD6\xD0</i><I>\xCE\xC4</I>", "<i>", "</i>"},
+    };
+    for (const auto& c : cases) {
+        const LenientMarkers markers(c.left, c.right);
+        int expected_at = 0, at = 0;
+        for (int round = 0; round < 5; ++round) {
+            const std::string expected = text_between_lenient(c.text, c.left, c.right, 0, 0, &expected_at);
+            EXPECT_EQ(std::string(text_between_lenient_view(c.text, markers, at)), expected)
+                << testing::PrintToString(c.text) << " round " << round;
+            EXPECT_EQ(at, expected_at) << testing::PrintToString(c.text) << " round " << round;
         }
     }
 }
