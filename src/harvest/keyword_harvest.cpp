@@ -197,8 +197,10 @@ void KeywordHarvest::run() {
         return is_search_check(page, list_markers, grid_markers, market.verification);
     };
     const std::string sort_key = keyword_sort_key(inputs.sort_position, market.search);
+    // Only an entry's first ID counts: its search ends there instead of
+    // reading the rest of the entry for more.
     RegexObject regex;
-    regex.set_pattern("id=(\\d+)");
+    regex.set_pattern("id=(\\d+)", true, true, false);
     const int pages = std::min(inputs.page_count, kMaxKeywordPages);
     int& count = summary_.ids_written;
     std::string id_text;
@@ -232,9 +234,6 @@ void KeywordHarvest::run() {
         .is_check = is_check,
         .rules = &market.verification,
     };
-    // Only an entry's first ID counts: its search ends there instead of
-    // reading the rest of the entry for more.
-    regex.set_pattern("id=(\\d+)", true, true, false);
     for (int page = 1; page <= pages; ++page) {
         if (!fetch.active()) {
             env_.pause(env_.request_interval_ms);
