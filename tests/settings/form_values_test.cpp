@@ -13,6 +13,7 @@
 #include "settings/main_window_settings.h"
 #include "settings/settings_file.h"
 #include "settings/shop_window_settings.h"
+#include "support/scoped_home.h"
 #include "text/gbk.h"
 #include "window/control_store.h"
 
@@ -22,24 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string g(std::string_view utf8) { return utf8_to_gbk(utf8); }
-
-// Sets HOME for one test and puts the old value back.
-class ScopedHome {
-public:
-    explicit ScopedHome(const char* home) {
-        if (const char* old = std::getenv("HOME")) old_ = old;
-        ::setenv("HOME", home, 1);
-    }
-    ~ScopedHome() {
-        if (old_)
-            ::setenv("HOME", old_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 class FormValuesTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 
 #include "window/control_store.h"
 #include "settings/settings_file.h"
+#include "support/scoped_home.h"
 #include "text/gbk.h"
 
 namespace qm {
@@ -18,24 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string g(std::string_view utf8) { return utf8_to_gbk(utf8); }
-
-// Sets HOME for one test and puts the old value back.
-class ScopedHome {
-public:
-    explicit ScopedHome(const char* home) {
-        if (const char* old = std::getenv("HOME")) old_ = old;
-        ::setenv("HOME", home, 1);
-    }
-    ~ScopedHome() {
-        if (old_)
-            ::setenv("HOME", old_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 const char* const path_boxes[] = {"编辑框商品ID文件", "编辑框保存目录"};
 const char* const edit_boxes[] = {"编辑框扩展名", "编辑框匹配式", "编辑框替换式", "编辑框字数",
