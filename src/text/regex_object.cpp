@@ -424,20 +424,6 @@ int RegexObject::Impl::execute(std::string_view text) {
 
 int RegexObject::execute(std::string_view text) { return impl_->execute(text); }
 
-struct RegexText::Impl {
-    std::string_view text;
-};
-
-RegexText::RegexText(std::string_view text) : impl_(std::make_unique<Impl>(Impl{text})) {}
-RegexText::~RegexText() = default;
-
-int RegexObject::execute(const RegexText& prepared, size_t from, size_t to) {
-    const std::string_view text = prepared.impl_->text;
-    to = std::min(to, text.size());
-    from = std::min(from, to);
-    return impl_->execute(text.substr(from, to - from));
-}
-
 int RegexObject::match_count() const { return static_cast<int>(impl_->match_n); }
 
 std::string RegexObject::match_text(int i, int k) const {

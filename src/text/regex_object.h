@@ -7,24 +7,6 @@
 
 namespace qm {
 
-// A GBK text for several executes over parts of it, as a page read record by
-// record: each part is turned into the engine's form as it is executed, into
-// buffers the regex object keeps, so the cost follows the parts read, not the
-// whole text, and no execute allocates. It refers to the text, which must
-// outlive it.
-class RegexText {
-public:
-    explicit RegexText(std::string_view text);
-    ~RegexText();
-    RegexText(const RegexText&) = delete;
-    RegexText& operator=(const RegexText&) = delete;
-
-private:
-    friend class RegexObject;
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
-
 // A regular expression with one current pattern, three flags and the matches
 // of the last execute. Texts are GBK; the engine works on characters.
 // A pattern the engine rejects gives 0 matches, false and empty texts. One
@@ -44,10 +26,10 @@ public:
     // the current one but still sets the flags. Always true.
     bool set_pattern(std::string_view pattern, bool ignore_case = true, bool multiline = true,
                      bool global = true);
+    // The text is turned into the engine's form in buffers the object keeps,
+    // so a view into a longer page costs what its own bytes cost, and a warm
+    // execute does not allocate.
     int execute(std::string_view text);
-    // As execute(text.substr(from, to - from)) on the text `prepared` was
-    // made of (byte offsets from 0), without copying that part out first.
-    int execute(const RegexText& prepared, size_t from, size_t to);
     int match_count() const;
     // Match i (from 1); group k (0 = the whole match). Empty when absent.
     std::string match_text(int i, int k = 0) const;

@@ -198,10 +198,11 @@ TEST(RegexObject, BytesThatAreNoGbkDoNotBreakIt) {
     EXPECT_EQ(re.match_text(2), "\x80");
 }
 
-// An execute over part of a text converted once gives what an execute over
-// that part on its own gives: for every cut of a few texts (inside
-// characters too), with patterns that look at the part's edges.
-TEST(RegexObject, PartsOfATextConvertedOnceMatchLikeThePartsAlone) {
+// An execute over a view into a longer text gives what an execute over a copy
+// of that part gives: for every cut of a few texts (inside characters too),
+// with patterns that look at the part's edges, which the engine must not
+// read past.
+TEST(RegexObject, ViewsIntoALongerTextMatchLikeCopiesOfTheParts) {
     const std::string texts[] = {
         "id=12 ID=345",
         utf8_to_gbk("<li>商品 id=12</li>\r\n<li>店铺\r\nid=3 价格</li>"),
@@ -209,32 +210,25 @@ TEST(RegexObject, PartsOfATextConvertedOnceMatchLikeThePartsAlone) {
     };
     const std::string patterns[] = {"id=(\\d+)", "^\\S+", "\\S+$", utf8_to_gbk("(商|店)(品|铺)?"), "\\b\\w",
                                     "[\\s\\S]"};
-    RegexObject alone, prepared_re;
+    RegexObject alone, viewing;
     for (const std::string& text : texts) {
-        const RegexText prepared(text);
         for (const std::string& pattern : patterns) {
             alone.set_pattern(pattern);
-            prepared_re.set_pattern(pattern);
+            viewing.set_pattern(pattern);
             for (size_t from = 0; from <= text.size(); ++from) {
                 for (size_t to = from; to <= text.size(); ++to) {
                     const std::string part = text.substr(from, to - from);
                     const int n = alone.execute(part);
-                    ASSERT_EQ(prepared_re.execute(prepared, from, to), n)
+                    ASSERT_EQ(viewing.execute(std::string_view(text).substr(from, to - from)), n)
                         << pattern << " on " << testing::PrintToString(part);
                     for (int i = 1; i <= n; ++i)
                         for (int k = 0; k <= alone.submatch_count(); ++k)
-                            ASSERT_EQ(prepared_re.match_text(i, k), alone.match_text(i, k))
+                            ASSERT_EQ(viewing.match_text(i, k), alone.match_text(i, k))
                                 << pattern << " on " << testing::PrintToString(part) << " match " << i;
                 }
             }
         }
     }
-    // Offsets past the end are cut to it.
-    const std::string text = "id=5";
-    const RegexText prepared(text);
-    prepared_re.set_pattern("id=(\\d+)");
-    EXPECT_EQ(prepared_re.execute(prepared, 0, 99), 1);
-    EXPECT_EQ(prepared_re.execute(prepared, 99, 99), 0);
 }
 
 // The program's regex objects live for the whole run and read texts of every
