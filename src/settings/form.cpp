@@ -40,30 +40,12 @@ const FormControl& Form::control(std::string_view name) const {
 }
 
 void apply_initial_values(const Form& form, WindowAccess& window) {
-    // The values come from the one rule a program reading the file uses too.
-    const FormValues initial = initial_form_values(form);
     window.set_text(form.name, form.title);
-    for (const FormControl& c : form.controls) {
-        switch (c.kind) {
-        case ControlKind::combo:
-            window.set_selected_index(c.name, initial.selected_index(c.name));
-            break;
-        case ControlKind::check_box:
-            window.set_text(c.name, initial.text(c.name));
-            window.set_checked(c.name, initial.is_checked(c.name));
-            break;
-        case ControlKind::edit:
-        case ControlKind::text_area:
-            if (c.stored == Stored::path)
-                window.set_path(c.name, initial.path(c.name));
-            else
-                window.set_text(c.name, initial.text(c.name));
-            break;
-        default:
-            window.set_text(c.name, c.initial);
-            break;
-        }
-    }
+    // Captions of the controls that hold no value; the values come from the
+    // one rule a program reading the file uses too.
+    for (const FormControl& c : form.controls)
+        if (!c.holds_value()) window.set_text(c.name, c.initial);
+    apply_form_values(form, initial_form_values(form), window);
 }
 
 void load_form(SettingsFile& settings, const Form& form, WindowAccess& window) {

@@ -38,6 +38,13 @@ struct FormControl {
     // A stored position outside the entries selects the first entry instead
     // of the nearest one.
     bool first_when_out_of_range = false;
+
+    // Whether the user sets a value here (edit boxes, check boxes, combo
+    // boxes), rather than only reading a caption.
+    bool holds_value() const {
+        return kind == ControlKind::edit || kind == ControlKind::text_area || kind == ControlKind::check_box ||
+               kind == ControlKind::combo;
+    }
 };
 
 // A window's controls, the stored ones first and in the order they are

@@ -22,18 +22,6 @@ int entry_index(double stored, size_t entry_count, bool first_when_out_of_range)
     return static_cast<int>(std::clamp(whole, 0.0, last));
 }
 
-bool holds_value(const FormControl& c) {
-    switch (c.kind) {
-    case ControlKind::edit:
-    case ControlKind::text_area:
-    case ControlKind::check_box:
-    case ControlKind::combo:
-        return true;
-    default:
-        return false;
-    }
-}
-
 }  // namespace
 
 const std::string& FormValues::text(std::string_view control) const {
@@ -74,7 +62,7 @@ void FormValues::set_selected_index(std::string_view control, int index) { at(co
 FormValues initial_form_values(const Form& form) {
     FormValues values;
     for (const FormControl& c : form.controls) {
-        if (!holds_value(c)) continue;
+        if (!c.holds_value()) continue;
         switch (c.kind) {
         case ControlKind::combo:
             values.set_selected_index(c.name, c.selected);
@@ -97,7 +85,7 @@ FormValues initial_form_values(const Form& form) {
 FormValues read_form_values(const Form& form, WindowAccess& window) {
     FormValues values;
     for (const FormControl& c : form.controls) {
-        if (!holds_value(c)) continue;
+        if (!c.holds_value()) continue;
         switch (c.kind) {
         case ControlKind::combo:
             values.set_selected_index(c.name, window.selected_index(c.name));
@@ -115,6 +103,27 @@ FormValues read_form_values(const Form& form, WindowAccess& window) {
         }
     }
     return values;
+}
+
+void apply_form_values(const Form& form, const FormValues& values, WindowAccess& window) {
+    for (const FormControl& c : form.controls) {
+        if (!c.holds_value()) continue;
+        switch (c.kind) {
+        case ControlKind::combo:
+            window.set_selected_index(c.name, values.selected_index(c.name));
+            break;
+        case ControlKind::check_box:
+            window.set_text(c.name, values.text(c.name));
+            window.set_checked(c.name, values.is_checked(c.name));
+            break;
+        default:
+            if (c.stored == Stored::path)
+                window.set_path(c.name, values.path(c.name));
+            else
+                window.set_text(c.name, values.text(c.name));
+            break;
+        }
+    }
 }
 
 FormSource window_form_source(const Form& form, WindowAccess& window) {

@@ -56,6 +56,9 @@ FormValues initial_form_values(const Form& form);
 
 // The values the window's controls hold now.
 FormValues read_form_values(const Form& form, WindowAccess& window);
+// Gives each control of the window that holds a value its value (a check
+// box its caption and checked state).
+void apply_form_values(const Form& form, const FormValues& values, WindowAccess& window);
 // A source that reads the window afresh each time it is asked.
 FormSource window_form_source(const Form& form, WindowAccess& window);
 

@@ -12,6 +12,7 @@
 
 #include "settings/main_window_settings.h"
 #include "settings/settings_file.h"
+#include "support/settings_file_fixture.h"
 #include "text/gbk.h"
 #include "window/control_store.h"
 
@@ -22,27 +23,7 @@ namespace fs = std::filesystem;
 
 std::string g(std::string_view utf8) { return utf8_to_gbk(utf8); }
 
-class FormTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qm-form-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        disk_path_ = dir_ / "主配置文件.ini";
-        settings_.open(disk_path_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string file() const {
-        std::ifstream in(disk_path_, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-
-    fs::path dir_;
-    fs::path disk_path_;
-    SettingsFile settings_;
-};
+using FormTest = SettingsFileFixture;
 
 TEST_F(FormTest, CheckBoxesAreStoredUnderTheirCaption) {
     const Form form{.name = "w", .section = g("主窗口"),

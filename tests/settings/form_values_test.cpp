@@ -14,6 +14,7 @@
 #include "settings/settings_file.h"
 #include "settings/shop_window_settings.h"
 #include "support/scoped_home.h"
+#include "support/settings_file_fixture.h"
 #include "text/gbk.h"
 #include "window/control_store.h"
 
@@ -24,25 +25,8 @@ namespace fs = std::filesystem;
 
 std::string g(std::string_view utf8) { return utf8_to_gbk(utf8); }
 
-class FormValuesTest : public ::testing::Test {
+class FormValuesTest : public SettingsFileFixture {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qm-form-values-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        disk_path_ = dir_ / "主配置文件.ini";
-        settings_.open(disk_path_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string file() const {
-        std::ifstream in(disk_path_, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    void put_file(std::string_view utf8_text) const {
-        std::ofstream(disk_path_, std::ios::binary) << utf8_to_gbk(utf8_text);
-    }
     // What a window of the form holds once it has opened and loaded the file.
     FormValues window_after_loading(const Form& form) {
         ControlStore window;
@@ -50,10 +34,6 @@ protected:
         load_form(settings_, form, window);
         return read_form_values(form, window);
     }
-
-    fs::path dir_;
-    fs::path disk_path_;
-    SettingsFile settings_;
 };
 
 const Form* const forms[] = {&main_window_form(), &keyword_window_form(), &shop_window_form()};
