@@ -1,7 +1,6 @@
 // Runs the built quillmere-collect program against the simulated marketplace.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,22 +125,9 @@ TEST(CollectProgram, FirstInterruptStopsAfterTheItemInProgress) {
     settings.write_bool("内容打乱"_gbk, false);
     const auto err = h.dir() / "stderr.txt";
 
-    // Everything the child needs is made before fork: only exec-safe calls after it.
-    const std::string settings_path = (h.dir() / "settings.ini").string();
-    const std::string proxy = h.sim().proxy();
-    const std::string err_path = err.string();
-    const pid_t child = fork();
+    const pid_t child = test::start_built_program(
+        "quillmere-collect", {"--proxy", h.sim().proxy(), "--settings", (h.dir() / "settings.ini").string()}, err);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null_fd = open("/dev/null", O_RDWR);
-        dup2(err_fd, 2);
-        dup2(null_fd, 1);
-        dup2(null_fd, 0);
-        execl(program().c_str(), "quillmere-collect", "--proxy", proxy.c_str(), "--settings",
-              settings_path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     // Interrupt once the first review page of the slow item has been asked for.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (slurp(err).find("正采集 1 页") == std::string::npos &&
@@ -284,19 +270,9 @@ TEST(CollectProgram, InterruptDuringAStalledPageEndsTheRunAtOnce) {
     SimHarness h(std::move(f));
     h.write_items("50000041\n50000042\n");
     const std::string settings_path = write_settings(h, h.sim().proxy());
-    const std::string err_path = (h.dir() / "stderr.txt").string();
-    const pid_t child = fork();
+    const auto err = h.dir() / "stderr.txt";
+    const pid_t child = test::start_built_program("quillmere-collect", {"--settings", settings_path}, err);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null_fd = open("/dev/null", O_RDWR);
-        dup2(err_fd, 2);
-        dup2(null_fd, 1);
-        dup2(null_fd, 0);
-        execl(program().c_str(), "quillmere-collect", "--settings", settings_path.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!h.requests("feedRateList.htm").size() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -311,12 +287,12 @@ TEST(CollectProgram, InterruptDuringAStalledPageEndsTheRunAtOnce) {
     if (ended == 0) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
-        FAIL() << "still waiting 10 s after Ctrl-C\n" << slurp(err_path);
+        FAIL() << "still waiting 10 s after Ctrl-C\n" << slurp(err);
     }
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(err_path);
-    EXPECT_NE(slurp(err_path).find("已停止：第 1 行的商品没有采集完，未写入文件。"), std::string::npos)
-        << slurp(err_path);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(err);
+    EXPECT_NE(slurp(err).find("已停止：第 1 行的商品没有采集完，未写入文件。"), std::string::npos)
+        << slurp(err);
     EXPECT_TRUE(h.requests("50000042").empty());
 }
 

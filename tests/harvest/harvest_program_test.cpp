@@ -1,7 +1,6 @@
 // Runs the built quillmere-harvest program against the simulated marketplace.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,22 +128,9 @@ TEST(HarvestProgram, AnInterruptStopsTheHarvest) {
     write_settings(h, "3", h.path());
     const auto err = h.dir() / "stderr.txt";
 
-    // Everything the child needs is made before fork: only exec-safe calls after it.
-    const std::string settings_path = (h.dir() / "settings.ini").string();
-    const std::string err_path = err.string();
-    const std::string path = program("quillmere-harvest").string();
-    const pid_t child = fork();
+    const pid_t child = test::start_built_program(
+        "quillmere-harvest", {"--keyword", "--settings", (h.dir() / "settings.ini").string()}, err);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null_fd = open("/dev/null", O_RDWR);
-        dup2(err_fd, 2);
-        dup2(null_fd, 1);
-        dup2(null_fd, 0);
-        execl(path.c_str(), "quillmere-harvest", "--keyword", "--settings", settings_path.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
     // Interrupt while the slow second page is on its way: it is asked for as
     // soon as the first is in, whose entries then take well under the 100 ms
     // given here; the second page takes 400.
@@ -184,21 +170,10 @@ TEST(HarvestProgram, ASignOutElsewhereSurvivesTheHarvestsEnd) {
     signed_in.expires = std::time(nullptr) + 86400;
     ASSERT_TRUE(write_cookie_file(cookie_file, {signed_in}, std::time(nullptr)).ok);
 
-    const std::string settings_path = (h.dir() / "settings.ini").string();
-    const std::string err_path = (h.dir() / "stderr.txt").string();
-    const std::string path = program("quillmere-harvest").string();
-    const pid_t child = fork();
+    const auto err = h.dir() / "stderr.txt";
+    const pid_t child = test::start_built_program(
+        "quillmere-harvest", {"--keyword", "--settings", (h.dir() / "settings.ini").string()}, err);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null_fd = open("/dev/null", O_RDWR);
-        dup2(err_fd, 2);
-        dup2(null_fd, 1);
-        dup2(null_fd, 0);
-        execl(path.c_str(), "quillmere-harvest", "--keyword", "--settings", settings_path.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (h.searches().size() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -215,7 +190,7 @@ TEST(HarvestProgram, ASignOutElsewhereSurvivesTheHarvestsEnd) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(err_path);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(err);
     EXPECT_EQ(h.searches().size(), 3u);
     EXPECT_TRUE(read_cookie_file(cookie_file, std::time(nullptr)).cookies.empty()) << slurp(cookie_file);
 }
