@@ -252,8 +252,8 @@ void KeywordHarvest::run() {
         std::string_view block = result_block(text, list_markers, grid_markers, layout);
         // Results will not come back once the marketplace wants a check:
         // asking further only deepens its suspicion. (A page with a block of
-        // results is no check: is_check would only search for it again.)
-        if (block.empty() && is_check(text)) {
+        // results is no check; for one without, the block is already known.)
+        if (block.empty() && !text.empty() && is_verification_page(text, market.verification)) {
             if (fetch.active()) fetch = PendingFetch();
             bool refused = false;
             text = past_verification(guarded, page_address, std::move(text), refused);
