@@ -127,10 +127,32 @@ size_t high_run_start(const unsigned char* t, size_t p, size_t floor) {
     return q;
 }
 
+// Eight bytes with 'A'..'Z' folded at once: a byte's high bit marks it when
+// its low seven bits are at least 'A', not above 'Z', and its own high bit is
+// clear. No sum carries into the next byte.
+inline std::uint64_t fold8(std::uint64_t x) {
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    const std::uint64_t low = x & ~high;
+    const std::uint64_t at_least_a = low + 0x3F3F3F3F3F3F3F3FULL;  // 'A' + 0x3F = 0x80
+    const std::uint64_t above_z = low + 0x2525252525252525ULL;     // 'Z' + 1 + 0x25 = 0x80
+    const std::uint64_t upper = at_least_a & ~above_z & ~x & high;
+    return x | (upper >> 2);  // 0x80 >> 2 is the case bit
+}
+
+// The caller makes sure needle.size() bytes can be read at `a`.
 bool equal_at(const unsigned char* a, std::string_view needle, bool fold) {
     if (!fold) return std::memcmp(a, needle.data(), needle.size()) == 0;
-    for (size_t i = 0; i < needle.size(); ++i)
-        if (fold_byte(a[i]) != fold_byte(static_cast<unsigned char>(needle[i]))) return false;
+    const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
+    size_t i = 0;
+    // A marker is compared a word at a time: most are longer than a word.
+    for (; i + 8 <= needle.size(); i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, n + i, 8);
+        if (fold8(x) != fold8(y)) return false;
+    }
+    for (; i < needle.size(); ++i)
+        if (fold_byte(a[i]) != fold_byte(n[i])) return false;
     return true;
 }
 

@@ -45,6 +45,19 @@ TEST(FoldedMarker, FindsWhatACaseFoldedSearchFinds) {
     }
 }
 
+// A long marker is compared a word at a time: a high byte whose low bits
+// are a capital letter still folds to nothing, wherever it stands.
+TEST(FoldedMarker, HighBytesDoNotFoldInALongMarker) {
+    const std::string base = "\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1<li>";
+    for (size_t at = 0; at < base.size(); ++at) {
+        std::string marker = base, text = base;
+        marker[at] = '\xE1';
+        text[at] = '\xC1';  // 0xE1 with the case bit cleared
+        EXPECT_EQ(FoldedMarker(marker).find(text), -1) << at;
+        EXPECT_EQ(FoldedMarker(marker).find(marker), 1) << at;
+    }
+}
+
 // Texts made of pieces that meet every rule at once (letters in both cases,
 // markup bytes, Chinese characters whose trail bytes are letters or markup,
 // bytes that are no GBK) against the general search, from every start.
