@@ -8,15 +8,46 @@ namespace qm {
 
 namespace {
 
+constexpr size_t npos = std::string_view::npos;
 constexpr std::string_view kObjectLeft = "{\"desc\":\"";
+
+// Markers that are the same for every source, planned once.
+const FoldedMarker& quote_marker() {
+    static const FoldedMarker marker("\"");
+    return marker;
+}
+const FoldedMarker& semicolon_marker() {
+    static const FoldedMarker marker(";");
+    return marker;
+}
+const FoldedMarker& nbsp_marker() {
+    static const FoldedMarker marker("&nbsp");
+    return marker;
+}
+const FoldedMarker& object_left_marker() {
+    static const FoldedMarker marker(kObjectLeft);
+    return marker;
+}
 
 // What text_between gives once its left marker is known to end at the
 // 0-based offset `start`: the text up to the right marker found from there.
-std::string value_after(std::string_view text, size_t start, std::string_view right) {
+std::string value_after(std::string_view text, size_t start, const FoldedMarker& right) {
     if (start >= text.size()) return {};
-    const size_t end = detail::find_at_boundary(text, right, start, start, true);
-    if (end == std::string_view::npos || end <= start) return {};
+    const size_t end = right.find_at(text, start, start);
+    if (end == npos || end <= start) return {};
     return std::string(text.substr(start, end - start));
+}
+
+// A value ends at a quote, or at ";" when that comes sooner; `retry_from`
+// (npos for none) is where the left marker without its quotes ends, for a
+// value that has no ";" right after its own marker.
+std::string pair_from(std::string_view text, size_t start, size_t retry_from) {
+    std::string value = value_after(text, start, quote_marker());
+    if (value.empty()) return value;
+    std::string shorter = value_after(text, start, semicolon_marker());
+    if (shorter.empty() && retry_from != npos) shorter = value_after(text, retry_from, semicolon_marker());
+    if (!shorter.empty() && shorter.size() < value.size()) value = std::move(shorter);
+    return value;
 }
 
 }  // namespace
@@ -25,21 +56,43 @@ std::string lookup_attribute(std::string_view source, std::string_view name) {
     return AttributeSource(source).lookup(name);
 }
 
-AttributeSource::AttributeSource(std::string_view source)
-    : source_(source), work_(source), has_objects_(find_text(source, kObjectLeft, 1, true) > 0) {
-    // "&nbsp" ends a value like ";" does; without any "&" the source stands as it is.
-    if (source.find('&') != std::string_view::npos) {
-        replaced_ = replace_text(source, "&nbsp", ";", false);
-        work_ = replaced_;
-    }
+AttributeName::Key::Key(std::string k)
+    : key(std::move(k)),
+      has_quote(key.find('"') != std::string::npos),
+      bare(key + ":"),
+      with_quote("\"" + key + ":"),
+      with_semicolon(";" + key + ":"),
+      bare_unquoted(replace_text(bare.text(), "\"", "")),
+      with_quote_unquoted(replace_text(with_quote.text(), "\"", "")),
+      with_semicolon_unquoted(replace_text(with_semicolon.text(), "\"", "")),
+      object_right("\",\"name\":\"" + key + "\""),
+      whole(key) {}
+
+AttributeName::AttributeName(std::string_view name)
+    : name_(name), keys_{Key(std::string(name)), Key(std::string(name) + "分类"_gbk)} {}
+
+AttributeSource::AttributeSource(std::string_view source) : AttributeSource(source, own_) {}
+
+AttributeSource::AttributeSource(std::string_view source, std::string& scratch) : source_(source), work_(source) {
+    // "&nbsp" ends a value like ";" does; a source without one stands as it is.
+    size_t hit = source.find('&') == npos ? npos : nbsp_marker().find_at(source, 0, 0);
+    if (hit == npos) return;
+    scratch.clear();
+    size_t from = 0;
+    do {
+        scratch.append(source, from, hit - from);
+        scratch += ';';
+        from = hit + nbsp_marker().text().size();
+        hit = nbsp_marker().find_at(source, from, from);
+    } while (hit != npos);
+    scratch.append(source, from);
+    work_ = scratch;
 }
 
-std::string AttributeSource::lookup(std::string_view name) const {
-    static const std::string suffixes[] = {std::string(), "分类"_gbk};
-    std::string key;
-    for (const std::string& suffix : suffixes) {
-        key.assign(name);
-        key += suffix;
+std::string AttributeSource::lookup(std::string_view name) const { return lookup(AttributeName(name)); }
+
+std::string AttributeSource::lookup(const AttributeName& name) const {
+    for (const AttributeName::Key& key : name.keys_) {
         std::string value = pair_value(key);
         if (value.empty()) value = object_value(key);
         // Only a ";" the replacement would find is worth a pass.
@@ -49,58 +102,78 @@ std::string AttributeSource::lookup(std::string_view name) const {
     return {};
 }
 
-// "key:value" pairs, the value ended by a quote or, when sooner, by ";".
-std::string AttributeSource::pair_value(std::string_view key) const {
-    constexpr size_t npos = std::string_view::npos;
-    // One buffer holds the three left markers: "key:, ;key: and key:.
-    std::string marker;
-    marker.reserve(key.size() + 2);
-    marker += '"';
-    marker += key;
-    marker += ':';
-    const std::string_view bare = std::string_view(marker).substr(1);
-    const bool quoted = key.find('"') != std::string_view::npos;
-    // Every left marker, with or without its quotes, holds key + ":";
-    // where that is nowhere, none of them can match.
-    const size_t bare_at = detail::find_at_boundary(work_, bare, 0, 0, true);
-    if (!quoted && bare_at == npos) return {};
-    // Without a quote in the key, "key: or ;key: at a boundary puts key: at
-    // the boundary after it, so neither starts before the first key: does.
-    const size_t lead_from = quoted || bare_at == 0 ? 0 : bare_at - 1;
-    for (const char lead : {'"', ';', '\0'}) {
-        std::string_view left = bare;
-        size_t at = bare_at;
-        if (lead != '\0') {
-            marker[0] = lead;
-            left = marker;
-            at = detail::find_at_boundary(work_, left, lead_from, 0, true);
+// "key:value" pairs: the first "key: wins, then the first ;key:, then the
+// first key:, each only when its value is not empty.
+std::string AttributeSource::pair_value(const AttributeName::Key& key) const {
+    if (key.has_quote) return quoted_pair_value(key);
+    const size_t bare_at = key.bare.find_at(work_, 0, 0);
+    if (bare_at == npos) return {};
+    // Without a quote in the key, "key: or ;key: at a boundary is key: at the
+    // boundary after it (the lead byte is ASCII): walking the key:'s finds
+    // both, and the walk stops as soon as the form wanted is known.
+    size_t walked = bare_at;
+    size_t quote_at = npos, semicolon_at = npos;
+    const auto note = [&](size_t at) {
+        if (at == 0) return;
+        const char lead = work_[at - 1];
+        if (lead == '"' && quote_at == npos && detail::is_boundary(work_, at - 1)) quote_at = at - 1;
+        if (lead == ';' && semicolon_at == npos && detail::is_boundary(work_, at - 1)) semicolon_at = at - 1;
+    };
+    const auto walk_until = [&](const size_t& found) {
+        while (found == npos && walked != npos) {
+            walked = key.bare.find_at(work_, walked + 1, walked);
+            if (walked != npos) note(walked);
         }
+    };
+    note(bare_at);
+    const size_t length = key.bare.text().size();
+    walk_until(quote_at);
+    if (quote_at != npos) {
+        // The retry's marker, "key: without its quote, is key:.
+        std::string value = pair_from(work_, quote_at + 1 + length, bare_at + length);
+        if (!value.empty()) return value;
+    }
+    walk_until(semicolon_at);
+    if (semicolon_at != npos) {
+        std::string value = pair_from(work_, semicolon_at + 1 + length, npos);
+        if (!value.empty()) return value;
+    }
+    return pair_from(work_, bare_at + length, npos);
+}
+
+// The same rules for a key holding a quote: each form is searched on its own,
+// and every form with a quote has a retry without its quotes.
+std::string AttributeSource::quoted_pair_value(const AttributeName::Key& key) const {
+    const struct {
+        const FoldedMarker& left;
+        const FoldedMarker& unquoted;
+    } forms[] = {{key.with_quote, key.with_quote_unquoted},
+                 {key.with_semicolon, key.with_semicolon_unquoted},
+                 {key.bare, key.bare_unquoted}};
+    for (const auto& form : forms) {
+        const size_t at = form.left.find_at(work_, 0, 0);
         if (at == npos) continue;
-        // The lenient retry would drop the right marker's only byte; an empty
-        // right marker ends every value before it starts, so it is not tried.
-        std::string value = value_after(work_, at + left.size(), "\"");
-        if (value.empty()) continue;
-        // The same left marker ends at ";" if sooner; failing that, without its quotes.
-        std::string shorter = value_after(work_, at + left.size(), ";");
-        if (shorter.empty() && left.find('"') != npos) shorter = text_between(work_, replace_text(left, "\"", ""), ";");
-        if (!shorter.empty() && shorter.size() < value.size()) value = shorter;
-        return value;
+        size_t retry_from = npos;
+        if (form.left.text().find('"') != std::string_view::npos) {
+            const size_t unquoted_at = form.unquoted.find_at(work_, 0, 0);
+            if (unquoted_at != npos) retry_from = unquoted_at + form.unquoted.text().size();
+        }
+        std::string value = pair_from(work_, at + form.left.text().size(), retry_from);
+        if (!value.empty()) return value;
     }
     return {};
 }
 
 // {"desc":"value","name":"key"} objects; the last one of the key wins.
-std::string AttributeSource::object_value(std::string_view key) const {
+std::string AttributeSource::object_value(const AttributeName::Key& key) const {
     // Both markers must be somewhere before the walk from the end is worth it;
     // the right one holds the key.
-    if (!has_objects_ || find_text(source_, key, 1, true) <= 0) return {};
-    std::string right;
-    right.reserve(key.size() + 12);
-    right += "\",\"name\":\"";
-    right += key;
-    right += '"';
+    if (has_objects_ < 0) has_objects_ = object_left_marker().find_at(source_, 0, 0) != npos;
+    if (!has_objects_) return {};
+    const bool key_present = key.key.empty() ? !source_.empty() : key.whole.find_at(source_, 0, 0) != npos;
+    if (!key_present) return {};
     int position = 0;
-    return text_between(source_, kObjectLeft, right, 0, 0, &position, true);
+    return text_between(source_, kObjectLeft, key.object_right.text(), 0, 0, &position, true);
 }
 
 }  // namespace qm

@@ -3,31 +3,65 @@
 #include <string>
 #include <string_view>
 
+#include "text/text_primitives.h"
+
 namespace qm {
 
 // The value of a variant attribute (颜色, 尺码, ...) in a review's attribute
 // text; tries the name, then the name followed by 分类. Empty when absent.
 std::string lookup_attribute(std::string_view source, std::string_view name);
 
+// An attribute name with its markers planned once: a template's column is
+// looked up in every review of a run.
+class AttributeName {
+public:
+    explicit AttributeName(std::string_view name);
+
+    std::string_view text() const { return name_; }
+
+private:
+    friend class AttributeSource;
+    // One form the name is looked up in: alone, then followed by 分类.
+    struct Key {
+        explicit Key(std::string key);
+
+        std::string key;
+        bool has_quote;  // a quote byte in the key: the pair forms are searched one by one
+        FoldedMarker bare, with_quote, with_semicolon;  // key:  "key:  ;key:
+        // The same without their quotes, for the retry that ends a value at ";".
+        FoldedMarker bare_unquoted, with_quote_unquoted, with_semicolon_unquoted;
+        FoldedMarker object_right;  // ","name":"key"
+        FoldedMarker whole;         // the key alone: no object holds it where it is absent
+    };
+
+    std::string name_;
+    Key keys_[2];
+};
+
 // One review's attribute text, prepared once for the lookups of all its
 // columns. Keeps a view of `source`, which must outlive it.
 class AttributeSource {
 public:
     explicit AttributeSource(std::string_view source);
+    // The same, with `scratch` lent for the working copy (a "&nbsp" made ";"),
+    // so the reviews of a run reuse one buffer. It must outlive this object.
+    AttributeSource(std::string_view source, std::string& scratch);
     AttributeSource(const AttributeSource&) = delete;
     AttributeSource& operator=(const AttributeSource&) = delete;
 
     // As lookup_attribute(source, name).
     std::string lookup(std::string_view name) const;
+    std::string lookup(const AttributeName& name) const;
 
 private:
-    std::string pair_value(std::string_view key) const;
-    std::string object_value(std::string_view key) const;
+    std::string pair_value(const AttributeName::Key& key) const;
+    std::string quoted_pair_value(const AttributeName::Key& key) const;
+    std::string object_value(const AttributeName::Key& key) const;
 
     std::string_view source_;
-    std::string replaced_;  // the source with "&nbsp" made ";", when it has any "&"
-    std::string_view work_;
-    bool has_objects_;  // whether the source holds an object's left marker at all
+    std::string own_;  // the working copy's buffer when none is lent
+    std::string_view work_;  // the source with "&nbsp" made ";", or the source itself
+    mutable int has_objects_ = -1;  // whether the source holds an object's left marker; -1 until asked
 };
 
 }  // namespace qm

@@ -92,17 +92,19 @@ struct RecordMarkers {
           content_left(rules.content_left), content_right(rules.content_right),
           buyer_left(rules.buyer_left), buyer_right(rules.buyer_right),
           date_left(rules.date_left), date_right(rules.date_right),
-          review_id_left(rules.review_id_left), review_id_right(rules.review_id_right) {}
+          review_id_left(rules.review_id_left), review_id_right(rules.review_id_right),
+          attribute_left(rules.attribute_left), attribute_right(rules.attribute_right) {}
 
     FoldedMarker record_left, record_right, content_left, content_right, buyer_left, buyer_right, date_left,
-        date_right, review_id_left, review_id_right;
+        date_right, review_id_left, review_id_right, attribute_left, attribute_right;
 };
 
 // Next record between the markers; false when there is none. A record that is
-// present but empty still counts, so the position decides.
+// present but empty still counts, so the position decides. `record` keeps
+// its buffer from record to record.
 bool next_record(std::string_view page, const RecordMarkers& markers, int& position, std::string& record) {
     const int before = position;
-    record = text_between(page, markers.record_left, markers.record_right, &position);
+    record.assign(text_between_view(page, markers.record_left, markers.record_right, position));
     return position != before;
 }
 
@@ -150,19 +152,31 @@ RawReview read_record(const ReviewListRules& rules, const RecordMarkers& markers
                       bool& content_found) {
     RawReview review;
     int position = 0;
-    review.content = replace_text(text_between(record, markers.content_left, markers.content_right, &position),
-                                  rules.line_break, "\r\n");
+    const std::string_view content = text_between_view(record, markers.content_left, markers.content_right, position);
+    // A content without the line break's bytes anywhere has no line break to replace.
+    if (rules.line_break.empty() || content.find(rules.line_break) == std::string_view::npos)
+        review.content.assign(content);
+    else
+        review.content = replace_text(content, rules.line_break, "\r\n");
     content_found = position != 0;
     review.content_found = content_found;
-    review.buyer = text_between(record, markers.buyer_left, markers.buyer_right);
-    review.date = text_between(record, markers.date_left, markers.date_right);
-    if (!rules.review_id_left.empty())
-        review.review_id = text_between(record, markers.review_id_left, markers.review_id_right);
+    position = 0;
+    review.buyer.assign(text_between_view(record, markers.buyer_left, markers.buyer_right, position));
+    position = 0;
+    review.date.assign(text_between_view(record, markers.date_left, markers.date_right, position));
+    if (!rules.review_id_left.empty()) {
+        position = 0;
+        review.review_id.assign(text_between_view(record, markers.review_id_left, markers.review_id_right, position));
+    }
     // Without attribute markers the whole record is where attributes are looked up.
-    if (rules.attribute_left.empty())
+    if (rules.attribute_left.empty()) {
         review.attribute_source = std::move(record);
-    else
-        review.attribute_source = text_between(record, rules.attribute_left, rules.attribute_right) + "\"";
+    } else {
+        position = 0;
+        review.attribute_source.assign(
+            text_between_view(record, markers.attribute_left, markers.attribute_right, position));
+        review.attribute_source += '"';
+    }
     return review;
 }
 

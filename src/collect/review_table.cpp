@@ -23,17 +23,42 @@ namespace {
 
 const std::string& separator_mark() { return "#分隔#"_gbk; }
 
+// The columns' fields, told apart by name once rather than for every review.
+void prepare_readers(ReviewTable& table) {
+    table.column_readers.clear();
+    table.column_readers.reserve(table.columns.size());
+    size_t last_content = table.columns.size();
+    for (const auto& column : table.columns) {
+        const std::string& name = column->name;
+        ColumnReader reader;
+        using Field = ColumnReader::Field;
+        if (name == "评论"_gbk) reader.field = Field::content;
+        else if (name == "买家"_gbk) reader.field = Field::buyer;
+        else if (name == "日期"_gbk) reader.field = Field::date;
+        else if (name == "标题"_gbk) reader.field = Field::title;
+        else if (name == "原标题"_gbk) reader.field = Field::page_title;
+        else reader.attribute.emplace(name);
+        if (reader.field == Field::content) last_content = table.column_readers.size();
+        table.column_readers.push_back(std::move(reader));
+    }
+    if (last_content < table.column_readers.size()) table.column_readers[last_content].takes_content = true;
+}
+
 // `attributes` is prepared on the first attribute column of the review and
 // serves the others.
-std::string column_value(const ReviewTable& table, const std::string& name, const RawReview& review,
-                         const std::string& content, std::optional<AttributeSource>& attributes) {
-    if (name == "评论"_gbk) return content;
-    if (name == "买家"_gbk) return review.buyer;
-    if (name == "日期"_gbk) return review.date;
-    if (name == "标题"_gbk) return table.item.title;
-    if (name == "原标题"_gbk) return table.item.page_title;
-    if (!attributes) attributes.emplace(review.attribute_source);
-    return attributes->lookup(name);
+std::string column_value(ReviewTable& table, const ColumnReader& reader, const RawReview& review,
+                         std::string& content, std::optional<AttributeSource>& attributes) {
+    switch (reader.field) {
+        case ColumnReader::Field::content:
+            return reader.takes_content ? std::move(content) : content;
+        case ColumnReader::Field::buyer: return review.buyer;
+        case ColumnReader::Field::date: return review.date;
+        case ColumnReader::Field::title: return table.item.title;
+        case ColumnReader::Field::page_title: return table.item.page_title;
+        case ColumnReader::Field::attribute: break;
+    }
+    if (!attributes) attributes.emplace(review.attribute_source, table.attribute_scratch);
+    return attributes->lookup(*reader.attribute);
 }
 
 // The output path the run would write this title to: the directory and the
@@ -95,7 +120,7 @@ bool accept_review(ReviewTable& table, const RawReview& review, const CollectSet
             content = batch_replace(content, settings.match_list, settings.replacement_list);
         }
     }
-    if (settings.min_chars > 0 && char_count(content) < settings.min_chars) return false;
+    if (settings.min_chars > 0 && !char_count_reaches(content, settings.min_chars)) return false;
 
     if (table.title_snippet.empty()) {
         bool rebuild = settings.title_shuffle;
@@ -107,13 +132,10 @@ bool accept_review(ReviewTable& table, const RawReview& review, const CollectSet
         if (rebuild) rebuild_title(table, content, regex.b);
     }
 
-    ReviewEntry entry;
-    entry.values.reserve(table.columns.size());
+    if (table.column_readers.size() != table.columns.size()) prepare_readers(table);
     std::optional<AttributeSource> attributes;
-    for (const auto& column : table.columns)
-        entry.values.push_back(column_value(table, column->name, review, content, attributes));
     for (size_t i = 0; i < table.columns.size(); ++i)
-        table.columns[i]->values.push_back(std::move(entry.values[i]));
+        table.columns[i]->values.push_back(column_value(table, table.column_readers[i], review, content, attributes));
     ++table.accepted;
     return true;
 }

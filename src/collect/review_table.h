@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "collect/attribute_lookup.h"
 #include "collect/item_info.h"
 #include "collect/raw_review.h"
 #include "text/unique_random_picker.h"
@@ -28,6 +30,14 @@ struct ReviewEntry {
     std::vector<std::string> values;
 };
 
+// Where accept_review takes one column's value from, worked out once per table.
+struct ColumnReader {
+    enum class Field { content, buyer, date, title, page_title, attribute };
+    Field field = Field::attribute;
+    std::optional<AttributeName> attribute;  // its markers planned for every review
+    bool takes_content = false;  // the last content column: the decoded text is moved into it
+};
+
 // One per item: the template cut into columns and pieces, the accepted values,
 // and the item whose title may be rebuilt.
 struct ReviewTable {
@@ -43,6 +53,10 @@ struct ReviewTable {
     // A file the item itself wrote before: finding it is no reason to
     // rebuild the title.
     std::filesystem::path own_file;
+    // Filled by accept_review on its first review, one per column; and the
+    // buffer its attribute lookups reuse from review to review.
+    std::vector<ColumnReader> column_readers;
+    std::string attribute_scratch;
 };
 
 // The template analysis; an empty template stands for "#评论#" CR LF.

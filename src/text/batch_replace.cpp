@@ -1,6 +1,6 @@
 #include "text/batch_replace.h"
 
-#include <bitset>
+#include <algorithm>
 #include <vector>
 
 #include "text/regex_object.h"
@@ -41,25 +41,60 @@ std::string batch_replace(std::string_view text, std::string_view find_list,
     return out;
 }
 
-std::string decode_entities(std::string_view text, bool strip_unknown, RegexObject* leftover) {
-    // The same rules in the same order as batch_replace, split once; a rule
-    // whose entity is not in the text cannot change it, so it is skipped.
-    static const std::vector<std::string> names = split_text(entity_names, "|");
-    static const std::vector<std::string> characters = split_text(entity_characters, "|");
-    // The bytes that follow an "&": a rule whose second byte is not among
-    // them cannot match. No replacement starts with a letter, so no rule
-    // makes a new "&" + letter for a later one.
-    std::bitset<256> after_amp;
-    for (size_t at = text.find('&'); at != std::string_view::npos && at + 1 < text.size();
-         at = text.find('&', at + 1))
-        after_amp.set(static_cast<unsigned char>(text[at + 1]));
-    std::string out(text);
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (!after_amp.test(static_cast<unsigned char>(names[i][1]))) continue;
-        if (out.find('&') == std::string::npos) break;
-        if (out.find(names[i]) == std::string::npos) continue;
-        out = replace_text(out, names[i], characters[i], true);
+namespace {
+
+// The entity table split once: names and their characters side by side.
+struct EntityTable {
+    std::vector<std::string> names = split_text(entity_names, "|");
+    std::vector<std::string> characters = split_text(entity_characters, "|");
+    size_t longest = 0;
+    EntityTable() {
+        for (const std::string& name : names) longest = std::max(longest, name.size());
     }
+};
+
+const EntityTable& entity_table() {
+    static const EntityTable table;
+    return table;
+}
+
+// The known entity starting at `at` (its "&"), or null.
+const EntityTable* find_entity(std::string_view text, size_t at, size_t& index) {
+    const EntityTable& table = entity_table();
+    const std::string_view rest = text.substr(at, table.longest);
+    const size_t end = rest.find(';');
+    if (end == std::string_view::npos) return nullptr;
+    const std::string_view candidate = rest.substr(0, end + 1);
+    for (size_t i = 0; i < table.names.size(); ++i)
+        if (table.names[i] == candidate) {
+            index = i;
+            return &table;
+        }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string decode_entities(std::string_view text, bool strip_unknown, RegexObject* leftover) {
+    // One walk over the "&"s gives what the rules applied one after another
+    // give: names are "&", letters and ";", so no two matches overlap; no
+    // replacement holds an "&" + letter (but the last rule's), so none makes
+    // a new match; and each replaces a whole character by whole characters,
+    // so every byte after it keeps its place at a character boundary or not.
+    std::string out;
+    size_t copied = 0;
+    for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+        size_t index = 0;
+        const EntityTable* table = detail::is_boundary(text, at) ? find_entity(text, at, index) : nullptr;
+        if (!table) continue;
+        if (copied == 0) out.reserve(text.size());
+        out.append(text, copied, at - copied);
+        out += table->characters[index];
+        copied = at + table->names[index].size();
+        at = copied - 1;
+    }
+    if (copied == 0) out.assign(text);
+    else out.append(text, copied);
     if (!strip_unknown) return out;
     RegexObject local;
     RegexObject& re = leftover ? *leftover : local;

@@ -345,6 +345,12 @@ size_t find_last_at_boundary(std::string_view text, std::string_view needle, boo
     }
 }
 
+bool is_boundary(std::string_view text, size_t at) {
+    if (at == 0 || at > text.size()) return at == 0;
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    return (at - high_run_start(t, at, 0)) % 2 == 0;
+}
+
 }  // namespace detail
 
 int find_text(std::string_view text, std::string_view needle, int start, bool ignore_case) {
@@ -463,6 +469,10 @@ int FoldedMarker::find(std::string_view text, int start) const {
     if (marker_.empty()) return 1;
     const size_t hit = search_forward(text, marker_, plan_, from, from);
     return hit == npos ? -1 : static_cast<int>(hit + 1);
+}
+
+size_t FoldedMarker::find_at(std::string_view text, size_t from, size_t sync) const {
+    return search_forward(text, marker_, plan_, from, sync);
 }
 
 }  // namespace qm

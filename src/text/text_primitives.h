@@ -63,6 +63,9 @@ size_t find_at_boundary(std::string_view text, std::string_view needle, size_t f
 // 0-based offset of the last match lying wholly inside `text`, boundaries
 // counted from its first byte, or npos; find_last is built on it.
 size_t find_last_at_boundary(std::string_view text, std::string_view needle, bool fold);
+// Whether the 0-based offset `at` is a character boundary counted from the
+// first byte: only the run of high bytes just before it is looked at.
+bool is_boundary(std::string_view text, size_t at);
 }  // namespace detail
 
 class FoldedMarker;
@@ -77,6 +80,9 @@ public:
     std::string_view text() const { return marker_; }
     // As find_text(text, marker, start, true).
     int find(std::string_view text, int start = 1) const;
+    // As detail::find_at_boundary(text, marker, from, sync, true): 0-based,
+    // npos when absent; an empty marker is never found.
+    size_t find_at(std::string_view text, size_t from, size_t sync) const;
 
 private:
     friend void replace_in_place(std::string& text, const FoldedMarker& find, std::string_view replacement,
