@@ -31,23 +31,24 @@ const FoldedMarker& object_left_marker() {
 
 // What text_between gives once its left marker is known to end at the
 // 0-based offset `start`: the text up to the right marker found from there.
-std::string value_after(std::string_view text, size_t start, const FoldedMarker& right) {
+std::string_view value_after(std::string_view text, size_t start, const FoldedMarker& right) {
     if (start >= text.size()) return {};
     const size_t end = right.find_at(text, start, start);
     if (end == npos || end <= start) return {};
-    return std::string(text.substr(start, end - start));
+    return text.substr(start, end - start);
 }
 
 // A value ends at a quote, or at ";" when that comes sooner; `retry_from`
 // (npos for none) is where the left marker without its quotes ends, for a
-// value that has no ";" right after its own marker.
+// value that has no ";" after its own marker at all.
 std::string pair_from(std::string_view text, size_t start, size_t retry_from) {
-    std::string value = value_after(text, start, quote_marker());
-    if (value.empty()) return value;
-    std::string shorter = value_after(text, start, semicolon_marker());
+    const std::string_view value = value_after(text, start, quote_marker());
+    if (value.empty()) return {};
+    // Without a retry only a ";" inside the value can shorten it.
+    const std::string_view within = retry_from == npos ? text.substr(0, start + value.size()) : text;
+    std::string_view shorter = value_after(within, start, semicolon_marker());
     if (shorter.empty() && retry_from != npos) shorter = value_after(text, retry_from, semicolon_marker());
-    if (!shorter.empty() && shorter.size() < value.size()) value = std::move(shorter);
-    return value;
+    return std::string(!shorter.empty() && shorter.size() < value.size() ? shorter : value);
 }
 
 }  // namespace

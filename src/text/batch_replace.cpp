@@ -1,6 +1,7 @@
 #include "text/batch_replace.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "text/regex_object.h"
@@ -43,13 +44,18 @@ std::string batch_replace(std::string_view text, std::string_view find_list,
 
 namespace {
 
-// The entity table split once: names and their characters side by side.
+// The entity table split once: names and their characters side by side, and
+// for each byte after the "&" the names that start with it.
 struct EntityTable {
     std::vector<std::string> names = split_text(entity_names, "|");
     std::vector<std::string> characters = split_text(entity_characters, "|");
+    std::array<std::vector<unsigned char>, 256> by_second{};
     size_t longest = 0;
     EntityTable() {
-        for (const std::string& name : names) longest = std::max(longest, name.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            longest = std::max(longest, names[i].size());
+            by_second[static_cast<unsigned char>(names[i][1])].push_back(static_cast<unsigned char>(i));
+        }
     }
 };
 
@@ -61,11 +67,14 @@ const EntityTable& entity_table() {
 // The known entity starting at `at` (its "&"), or null.
 const EntityTable* find_entity(std::string_view text, size_t at, size_t& index) {
     const EntityTable& table = entity_table();
+    if (at + 1 >= text.size()) return nullptr;
+    const auto& candidates = table.by_second[static_cast<unsigned char>(text[at + 1])];
+    if (candidates.empty()) return nullptr;
     const std::string_view rest = text.substr(at, table.longest);
     const size_t end = rest.find(';');
     if (end == std::string_view::npos) return nullptr;
     const std::string_view candidate = rest.substr(0, end + 1);
-    for (size_t i = 0; i < table.names.size(); ++i)
+    for (const unsigned char i : candidates)
         if (table.names[i] == candidate) {
             index = i;
             return &table;
@@ -85,8 +94,8 @@ std::string decode_entities(std::string_view text, bool strip_unknown, RegexObje
     size_t copied = 0;
     for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
         size_t index = 0;
-        const EntityTable* table = detail::is_boundary(text, at) ? find_entity(text, at, index) : nullptr;
-        if (!table) continue;
+        const EntityTable* table = find_entity(text, at, index);
+        if (!table || !detail::is_boundary(text, at)) continue;
         if (copied == 0) out.reserve(text.size());
         out.append(text, copied, at - copied);
         out += table->characters[index];

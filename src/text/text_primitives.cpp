@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QM_AVX2_SCAN 1
+#endif
 
 namespace qm {
 
@@ -215,6 +219,32 @@ size_t find_tail(const unsigned char* t, std::string_view needle, const SearchPl
     return npos;
 }
 
+#if defined(QM_AVX2_SCAN)
+// The anchor-and-check scan of search_forward thirty-two offsets at a time,
+// where the processor has AVX2 (asked once per search). Leaves `p` where a
+// narrower scan goes on when it finds nothing.
+__attribute__((target("avx2"))) size_t scan_avx2(const unsigned char* t, std::string_view needle,
+                                                  const SearchPlan& plan, BoundaryOracle& oracle, size_t& p,
+                                                  size_t last) {
+    const __m256i want_anchor = _mm256_set1_epi8(static_cast<char>(needle[plan.anchor]));
+    const __m256i want_check = _mm256_set1_epi8(static_cast<char>(plan.check_byte));
+    const __m256i fold_bit = _mm256_set1_epi8(plan.check_folds ? 0x20 : 0);
+    for (; p <= last && last - p >= 31; p += 32) {
+        const __m256i at_anchor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p + plan.anchor));
+        const __m256i at_check = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p + plan.check));
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(at_anchor, want_anchor),
+                             _mm256_cmpeq_epi8(_mm256_or_si256(at_check, fold_bit), want_check))));
+        while (mask != 0) {
+            const size_t candidate = p + static_cast<size_t>(__builtin_ctz(mask));
+            if (equal_at(t + candidate, needle, plan.fold) && oracle.is_boundary(candidate)) return candidate;
+            mask &= mask - 1;
+        }
+    }
+    return npos;
+}
+#endif
+
 // The first match at or after `from`, boundaries counted from `sync`, with
 // a plan made once for the needle (a replace loop searches it many times).
 size_t search_forward(std::string_view text, std::string_view needle, const SearchPlan& plan, size_t from,
@@ -250,6 +280,12 @@ size_t search_forward(std::string_view text, std::string_view needle, const Sear
     if (anchor != npos && plan.anchor_rank >= 2 && plan.check != npos) {
         const __m128i want_anchor = _mm_set1_epi8(static_cast<char>(nd[anchor]));
         const __m128i want_check = _mm_set1_epi8(static_cast<char>(plan.check_byte));
+#if defined(QM_AVX2_SCAN)
+        if (last - p >= 31 && __builtin_cpu_supports("avx2")) {
+            const size_t hit = scan_avx2(t, needle, plan, oracle, p, last);
+            if (hit != npos) return hit;
+        }
+#endif
         // Setting 0x20 folds letters (and a few other bytes: the compare after sorts them out).
         const __m128i fold_bit = _mm_set1_epi8(plan.check_folds ? 0x20 : 0);
         for (; p <= last && last - p >= 15; p += 16) {

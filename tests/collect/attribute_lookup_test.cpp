@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "text/gbk.h"
+#include "text/text_between.h"
+#include "text/text_primitives.h"
 
 namespace qm {
 namespace {
@@ -73,6 +76,87 @@ TEST(LookupAttribute, TrickyTexts) {
             EXPECT_EQ(prepared.lookup(ask.name), ask.value) << c.why << " / " << gbk_to_utf8(ask.name);
             EXPECT_EQ(lookup_attribute(c.source, ask.name), ask.value) << c.why << " / " << gbk_to_utf8(ask.name);
         }
+    }
+}
+
+// The rules written out one search at a time, each marker looked for from
+// the start of the text, nothing planned or skipped.
+std::string reference_between(std::string_view text, std::string_view left, std::string_view right) {
+    return text_between(text, left, right);
+}
+
+std::string reference_pair(std::string_view work, const std::string& key) {
+    for (const char lead : {'"', ';', '\0'}) {
+        const std::string left = lead ? std::string(1, lead) + key + ":" : key + ":";
+        std::string value = reference_between(work, left, "\"");
+        if (value.empty()) continue;
+        std::string shorter = reference_between(work, left, ";");
+        if (shorter.empty() && left.find('"') != std::string::npos)
+            shorter = reference_between(work, replace_text(left, "\"", ""), ";");
+        if (!shorter.empty() && shorter.size() < value.size()) value = shorter;
+        return value;
+    }
+    return {};
+}
+
+std::string reference_lookup(std::string_view source, std::string_view name) {
+    const std::string work = replace_text(source, "&nbsp", ";", false);
+    for (const std::string& key : {std::string(name), std::string(name) + "分类"_gbk}) {
+        std::string value = reference_pair(work, key);
+        if (value.empty()) {
+            int position = 0;
+            value = text_between(source, "{\"desc\":\"", "\",\"name\":\"" + key + "\"", 0, 0, &position, true);
+        }
+        value = replace_text(value, ";", "");
+        if (!value.empty()) return value;
+    }
+    return {};
+}
+
+// A planned name walks the occurrences of key: once for its quoted and ";"
+// forms; whatever the order of the forms, the trail bytes before them and the
+// case of the letters, it must find what the plain rules find.
+TEST(LookupAttribute, PlannedNamesFindWhatThePlainRulesFind) {
+    const std::string fragments[] = {
+        "颜色"_gbk, "分类"_gbk, "Size", "sIZE", ":", "\"", ";", "&nbsp", "&NBSP;", "&",
+        "\xB0", "\xB0\"", "\xB0;", "\x81", "\x61", "\x41", "x", "红"_gbk, "{\"desc\":\"",
+        "\",\"name\":\"", "}", "颜色:"_gbk, "\"颜色分类:"_gbk, ";size:", "a\"b:",
+    };
+    const std::string names[] = {"颜色"_gbk, "颜色分类"_gbk, "size", "SIZE", "", "a\"b", "\x81\x41", "\"", "重量"_gbk};
+    std::vector<AttributeName> planned;
+    for (const std::string& name : names) planned.emplace_back(name);
+    std::mt19937 random(11);
+    std::string scratch;
+    for (int n = 0; n < 4000; ++n) {
+        std::string source;
+        const int length = static_cast<int>(random() % 14);
+        for (int i = 0; i < length; ++i) source += fragments[random() % std::size(fragments)];
+        const AttributeSource prepared(source, scratch);
+        for (size_t i = 0; i < std::size(names); ++i)
+            ASSERT_EQ(prepared.lookup(planned[i]), reference_lookup(source, names[i]))
+                << testing::PrintToString(source) << " / " << testing::PrintToString(names[i]);
+    }
+}
+
+// The cases of the walk over key:'s, each against its expected value.
+TEST(LookupAttribute, QuotedAndSemicolonFormsFoundByTheWalk) {
+    struct Case {
+        const char* why;
+        std::string source, name, value;
+    } cases[] = {
+        {"the quoted form at a later key:", "size:a;size:b\"size:c\"", "size", "c"},
+        {"the \";\" form at a later key:, none quoted", "size:a\"x;size:b\"", "size", "b"},
+        {"a quoted form with an empty value gives way to \";\"", "\"size:\";size:b\"", "size", "b"},
+        {"its retry ends at the first key:'s \";\"", "size:ab;\"size:abcdef\"", "size", "ab"},
+        {"a quote that is a trail byte is no quoted form", "size:a\"\xB0\"size:b\"", "size", "a"},
+        {"a \";\" that is a trail byte is no \";\" form", "size:a\"\xB0;size:b\"", "size", "a"},
+        {"a key: inside a character is skipped", "\x81size:a\"size:b\"", "size", "b"},
+        {"mixed case and a trail letter fold alike", "\x81\x61:" "x\"\"\x81\x61:y\"", "\x81\x41", "y"},
+        {"&nbsp ends a value in the quoted form", "\"SIZE:m&nbspx\"", "size", "m"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AttributeSource(c.source).lookup(AttributeName(c.name)), c.value) << c.why;
+        EXPECT_EQ(reference_lookup(c.source, c.name), c.value) << c.why << " (plain rules)";
     }
 }
 

@@ -78,7 +78,10 @@ TEST(DecodeEntities, SameAsTheRuleListInOrder) {
         characters += utf8_to_gbk(row[1]);
     }
     const std::string fragments[] = {"&", "amp;", "lt;", "&amp;", "&nbsp;", "&quot;", "&Prime;", "gt;",
-                                     ";", "a", "\xB0", "\xB0&", "好"_gbk, "&ndash;", "&sim", "&#169;"};
+                                     ";", "a", "\xB0", "\xB0&", "好"_gbk, "&ndash;", "&sim", "&#169;",
+                                     // Replacements ending in a trail letter or a high byte next to
+                                     // a high byte left alone; names that share letters.
+                                     "\xA8", "C", "&there4;", "&and;", "&ang;", "&amp", "&LT;", "&&"};
     std::mt19937 random(7);
     for (int n = 0; n < 3000; ++n) {
         std::string text;

@@ -31,5 +31,19 @@ TEST(CharCount, Table) {
     for (const auto& c : cases) EXPECT_EQ(char_count(c.text, c.mode), c.expected) << c.text << " mode " << c.mode;
 }
 
+// The early stop must agree with the whole count at every minimum, around
+// half characters, line breaks and lead bytes alone at the end.
+TEST(CharCount, ReachesAgreesWithTheWholeCount) {
+    const std::string texts[] = {"", "好评ok"_gbk, "a\r\nb", "\r\n\r\n\n", "\x81" "a\x81", "\x81\r", "\x81",
+                                 "好\n好\n"_gbk, "\n\n\nab"};
+    for (const std::string& text : texts)
+        for (int mode = 0; mode <= 2; ++mode) {
+            const int count = char_count(text, mode);
+            for (int minimum = -1; minimum <= count + 2; ++minimum)
+                EXPECT_EQ(char_count_reaches(text, minimum, mode), count >= minimum)
+                    << testing::PrintToString(text) << " mode " << mode << " minimum " << minimum;
+        }
+}
+
 }  // namespace
 }  // namespace qm

@@ -110,5 +110,35 @@ TEST(FoldedMarker, ALenientWalkReadsWhatTheLenientSearchReads) {
     }
 }
 
+// find_at counts boundaries from the sync point the caller gives, which may
+// lie before where the walk starts.
+TEST(FoldedMarker, FindAtCountsBoundariesFromTheSyncPoint) {
+    const struct {
+        std::string text, marker;
+        size_t from, sync, expected;
+    } cases[] = {
+        {"\xB0<li><li>", "<LI>", 1, 0, 5},     // from 0 the "<" is a trail byte
+        {"\xB0<li><li>", "<LI>", 1, 1, 1},     // from 1 it starts a character
+        {"\xB0\xB0\xB0<a", "<A", 3, 0, std::string::npos},
+        {"\xB0\xB0\xB0<a", "<A", 3, 1, 3},
+        {"ab", "", 0, 0, std::string::npos},  // an empty marker is never found
+        {"ab", "b", 2, 2, std::string::npos},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FoldedMarker(c.marker).find_at(c.text, c.from, c.sync), c.expected)
+            << testing::PrintToString(c.text) << " from " << c.from << " sync " << c.sync;
+}
+
+TEST(IsBoundary, CountsTheHighRunBefore) {
+    const std::string text = "a\xB0\xB1\xB2\"b";
+    const bool expected[] = {true, true, false, true, false, true, true};  // offsets 0..6
+    for (size_t at = 0; at < std::size(expected); ++at) EXPECT_EQ(detail::is_boundary(text, at), expected[at]) << at;
+    EXPECT_FALSE(detail::is_boundary(text, text.size() + 1));
+    // Long runs are looked at eight bytes at a time.
+    const std::string run = "x" + std::string(19, '\xB0');
+    EXPECT_TRUE(detail::is_boundary(run, 19));
+    EXPECT_FALSE(detail::is_boundary(run, 20));
+}
+
 }  // namespace
 }  // namespace qm

@@ -228,6 +228,9 @@ void expect_agreement(unsigned seed, int count, int pieces) {
 TEST(PrimitivesDifferential, AgreeWithCharacterWalk) { expect_agreement(20261211, 4000, 1); }
 
 TEST(PrimitivesDifferential, LongTextsAgreeWithCharacterWalk) { expect_agreement(20261213, 600, 8); }
+// Texts of some hundred bytes: the thirty-two-bytes-at-a-time walk, where the
+// processor has it, goes round many times before the narrower walks finish.
+TEST(PrimitivesDifferential, VeryLongTextsAgreeWithCharacterWalk) { expect_agreement(20261215, 200, 30); }
 
 }  // namespace
 }  // namespace qm
