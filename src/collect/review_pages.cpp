@@ -93,10 +93,11 @@ struct RecordMarkers {
           buyer_left(rules.buyer_left), buyer_right(rules.buyer_right),
           date_left(rules.date_left), date_right(rules.date_right),
           review_id_left(rules.review_id_left), review_id_right(rules.review_id_right),
-          attribute_left(rules.attribute_left), attribute_right(rules.attribute_right) {}
+          attribute_left(rules.attribute_left), attribute_right(rules.attribute_right), line_break(rules.line_break) {}
 
     FoldedMarker record_left, record_right, content_left, content_right, buyer_left, buyer_right, date_left,
         date_right, review_id_left, review_id_right, attribute_left, attribute_right;
+    ExactMarker line_break;
 };
 
 // Next record between the markers; false when there is none. A record that is
@@ -153,11 +154,7 @@ RawReview read_record(const ReviewListRules& rules, const RecordMarkers& markers
     RawReview review;
     int position = 0;
     const std::string_view content = text_between_view(record, markers.content_left, markers.content_right, position);
-    // A content without the line break's bytes anywhere has no line break to replace.
-    if (rules.line_break.empty() || content.find(rules.line_break) == std::string_view::npos)
-        review.content.assign(content);
-    else
-        review.content = replace_text(content, rules.line_break, "\r\n");
+    markers.line_break.append_replaced(review.content, content, "\r\n");
     content_found = position != 0;
     review.content_found = content_found;
     position = 0;

@@ -274,6 +274,17 @@ size_t search_forward(std::string_view text, std::string_view needle, const Sear
     }
 
     size_t p = from;
+    // One byte matched exactly: every memchr stop is a match, only its boundary is in question.
+    if (m == 1 && !plan.fold) {
+        for (;;) {
+            const void* hit = std::memchr(t + p, nd[0], last - p + 1);
+            if (!hit) return npos;
+            const size_t candidate = static_cast<const unsigned char*>(hit) - t;
+            if (oracle.is_boundary(candidate)) return candidate;
+            if (candidate == last) return npos;
+            p = candidate + 1;
+        }
+    }
 #if defined(__SSE2__)
     // A common anchor (JSON punctuation) stops too often for memchr: sixteen
     // offsets at a time are tested for the anchor and the check byte together.
@@ -505,6 +516,25 @@ int FoldedMarker::find(std::string_view text, int start) const {
     if (marker_.empty()) return 1;
     const size_t hit = search_forward(text, marker_, plan_, from, from);
     return hit == npos ? -1 : static_cast<int>(hit + 1);
+}
+
+ExactMarker::ExactMarker(std::string_view marker) : marker_(marker), plan_(plan_search(marker, false)) {}
+
+void ExactMarker::append_replaced(std::string& out, std::string_view text, std::string_view replacement) const {
+    size_t hit = text.empty() ? npos : search_forward(text, marker_, plan_, 0, 0);
+    if (hit == npos) {
+        out.append(text);
+        return;
+    }
+    out.reserve(out.size() + text.size());
+    size_t from = 0;
+    do {
+        out.append(text.substr(from, hit - from));
+        out.append(replacement);
+        from = hit + marker_.size();
+        hit = search_forward(text, marker_, plan_, from, from);
+    } while (hit != npos);
+    out.append(text.substr(from));
 }
 
 size_t FoldedMarker::find_at(std::string_view text, size_t from, size_t sync) const {

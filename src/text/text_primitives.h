@@ -95,4 +95,19 @@ private:
 void replace_in_place(std::string& text, const FoldedMarker& find, std::string_view replacement,
                       std::string& scratch);
 
+// A text replaced exactly as written (no folding), planned once for many
+// texts: a list's line break in every review.
+class ExactMarker {
+public:
+    explicit ExactMarker(std::string_view marker);
+
+    std::string_view text() const { return marker_; }
+    // As replace_text(text, marker, replacement), appended to `out`.
+    void append_replaced(std::string& out, std::string_view text, std::string_view replacement) const;
+
+private:
+    std::string marker_;
+    detail::SearchPlan plan_;
+};
+
 }  // namespace qm

@@ -201,6 +201,14 @@ void expect_agreement(unsigned seed, int count, int pieces) {
         std::string marker_place = text, marker_scratch;
         replace_in_place(marker_place, folded, other, marker_scratch);
         ASSERT_EQ(marker_place, ref_replace(text, needle, other, false)) << "replace_in_place with a marker";
+        std::string exact_out = "kept:";
+        ExactMarker(needle).append_replaced(exact_out, text, other);
+        ASSERT_EQ(exact_out, "kept:" + ref_replace(text, needle, other, true)) << "append_replaced with an exact marker";
+        for (size_t from = 0; from <= text.size(); ++from) {
+            const int want = ref_find_text(text, needle, static_cast<int>(from) + 1, true);
+            ASSERT_EQ(folded.find_at(text, from, from), needle.empty() || want < 0 ? std::string::npos : size_t(want - 1))
+                << "find_at from " << from;
+        }
         int marker_pos = 0, marker_ref_pos = 0;
         for (int step = 0; step <= len + 1; ++step) {
             std::string got = text_between(text, folded, folded_other, &marker_pos);
