@@ -222,26 +222,52 @@ size_t find_tail(const unsigned char* t, std::string_view needle, const SearchPl
 #if defined(QM_AVX2_SCAN)
 // The anchor-and-check scan of search_forward thirty-two offsets at a time,
 // where the processor has AVX2 (asked once per search). Leaves `p` where a
-// narrower scan goes on when it finds nothing.
+// narrower scan goes on when it finds nothing. The blocks without a
+// candidate are passed in a loop of their own that calls nothing, so its
+// values stay in registers.
 __attribute__((target("avx2"))) size_t scan_avx2(const unsigned char* t, std::string_view needle,
                                                   const SearchPlan& plan, BoundaryOracle& oracle, size_t& p,
                                                   size_t last) {
+    if (p > last || last - p < 31) return npos;
+    const unsigned char* const at_anchor = t + plan.anchor;
+    const unsigned char* const at_check = t + plan.check;
     const __m256i want_anchor = _mm256_set1_epi8(static_cast<char>(needle[plan.anchor]));
     const __m256i want_check = _mm256_set1_epi8(static_cast<char>(plan.check_byte));
     const __m256i fold_bit = _mm256_set1_epi8(plan.check_folds ? 0x20 : 0);
-    for (; p <= last && last - p >= 31; p += 32) {
-        const __m256i at_anchor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p + plan.anchor));
-        const __m256i at_check = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p + plan.check));
-        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(
-            _mm256_and_si256(_mm256_cmpeq_epi8(at_anchor, want_anchor),
-                             _mm256_cmpeq_epi8(_mm256_or_si256(at_check, fold_bit), want_check))));
-        while (mask != 0) {
-            const size_t candidate = p + static_cast<size_t>(__builtin_ctz(mask));
-            if (equal_at(t + candidate, needle, plan.fold) && oracle.is_boundary(candidate)) return candidate;
+    const size_t end = last - 31;  // the last offset a whole block starts at
+    size_t q = p;
+    // The same four steps in both loops below: a lambda would lose the target.
+#define QM_BLOCK_MASK(at)                                                                                       \
+    static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(                                                 \
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_anchor + (at))), want_anchor), \
+        _mm256_cmpeq_epi8(                                                                                       \
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_check + (at))), fold_bit),  \
+            want_check))))
+    for (;;) {
+        unsigned mask = QM_BLOCK_MASK(q);
+        while (mask == 0) {
+            q += 32;
+            if (q > end) {
+                p = q;
+                return npos;
+            }
+            mask = QM_BLOCK_MASK(q);
+        }
+        do {
+            const size_t candidate = q + static_cast<size_t>(__builtin_ctz(mask));
+            if (equal_at(t + candidate, needle, plan.fold) && oracle.is_boundary(candidate)) {
+                p = q;
+                return candidate;
+            }
             mask &= mask - 1;
+        } while (mask != 0);
+        q += 32;
+        if (q > end) {
+            p = q;
+            return npos;
         }
     }
-    return npos;
+#undef QM_BLOCK_MASK
 }
 #endif
 
