@@ -76,7 +76,8 @@ AttributeSource::AttributeSource(std::string_view source) : AttributeSource(sour
 
 AttributeSource::AttributeSource(std::string_view source, std::string& scratch) : source_(source), work_(source) {
     // "&nbsp" ends a value like ";" does; a source without one stands as it is.
-    size_t hit = source.find('&') == npos ? npos : nbsp_marker().find_at(source, 0, 0);
+    const size_t amp = source.find('&');
+    size_t hit = amp == npos ? npos : nbsp_marker().find_at(source, amp, 0);
     if (hit == npos) return;
     scratch.clear();
     size_t from = 0;
