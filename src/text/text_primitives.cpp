@@ -284,21 +284,6 @@ size_t search_forward(std::string_view text, std::string_view needle, const Sear
     BoundaryOracle oracle(t, sync);
     const size_t last = n - m;  // last offset where the needle still fits
 
-    // Candidates are the anchor byte's occurrences, found by memchr.
-    // Letters-only needles under folding look for both cases of their first
-    // byte; each case's next occurrence is kept until passed.
-    auto scan = [&](unsigned char c, size_t at) -> size_t {
-        const void* hit = std::memchr(t + at, c, last - at + 1);
-        return hit ? static_cast<const unsigned char*>(hit) - t : npos;
-    };
-    const unsigned char lower = fold_byte(nd[0]);
-    const unsigned char upper = static_cast<unsigned char>(lower - 32);
-    size_t next_lower = npos, next_upper = npos;
-    if (anchor == npos) {
-        next_lower = scan(lower, from);
-        next_upper = scan(upper, from);
-    }
-
     size_t p = from;
     // One byte matched exactly: every memchr stop is a match, only its boundary is in question.
     if (m == 1 && !plan.fold) {
@@ -315,14 +300,14 @@ size_t search_forward(std::string_view text, std::string_view needle, const Sear
     // A common anchor (JSON punctuation) stops too often for memchr: sixteen
     // offsets at a time are tested for the anchor and the check byte together.
     if (anchor != npos && plan.anchor_rank >= 2 && plan.check != npos) {
-        const __m128i want_anchor = _mm_set1_epi8(static_cast<char>(nd[anchor]));
-        const __m128i want_check = _mm_set1_epi8(static_cast<char>(plan.check_byte));
 #if defined(QM_AVX2_SCAN)
         if (last - p >= 31 && __builtin_cpu_supports("avx2")) {
             const size_t hit = scan_avx2(t, needle, plan, oracle, p, last);
             if (hit != npos) return hit;
         }
 #endif
+        const __m128i want_anchor = _mm_set1_epi8(static_cast<char>(nd[anchor]));
+        const __m128i want_check = _mm_set1_epi8(static_cast<char>(plan.check_byte));
         // Setting 0x20 folds letters (and a few other bytes: the compare after sorts them out).
         const __m128i fold_bit = _mm_set1_epi8(plan.check_folds ? 0x20 : 0);
         for (; p <= last && last - p >= 15; p += 16) {
@@ -340,6 +325,21 @@ size_t search_forward(std::string_view text, std::string_view needle, const Sear
         return find_tail(t, needle, plan, oracle, p, last);
     }
 #endif
+    // Candidates are the anchor byte's occurrences, found by memchr.
+    // Letters-only needles under folding look for both cases of their first
+    // byte; each case's next occurrence is kept until passed.
+    auto scan = [&](unsigned char c, size_t at) -> size_t {
+        const void* hit = std::memchr(t + at, c, last - at + 1);
+        return hit ? static_cast<const unsigned char*>(hit) - t : npos;
+    };
+    const unsigned char lower = fold_byte(nd[0]);
+    const unsigned char upper = static_cast<unsigned char>(lower - 32);
+    size_t next_lower = npos, next_upper = npos;
+    if (anchor == npos) {
+        next_lower = scan(lower, from);
+        next_upper = scan(upper, from);
+    }
+
     while (p <= last) {
         size_t candidate;
         if (anchor != npos) {
