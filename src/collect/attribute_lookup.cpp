@@ -20,13 +20,22 @@ const FoldedMarker& semicolon_marker() {
     static const FoldedMarker marker(";");
     return marker;
 }
-const FoldedMarker& nbsp_marker() {
-    static const FoldedMarker marker("&nbsp");
-    return marker;
-}
-const FoldedMarker& object_left_marker() {
-    static const FoldedMarker marker(kObjectLeft);
-    return marker;
+
+// The first match of `marker` (ASCII case folded) at a boundary at or after
+// `from`, boundaries counted from the first byte. Only for markers whose
+// first byte is rare in a source and no letter ("&nbsp", an object's left
+// marker): memchr finds the candidates, no plan is needed.
+size_t find_rare_led(std::string_view text, std::string_view marker, size_t from) {
+    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    for (size_t at = text.find(marker[0], from); at != npos; at = text.find(marker[0], at + 1)) {
+        if (text.size() - at < marker.size()) return npos;
+        size_t i = 1;
+        while (i < marker.size() && fold(static_cast<unsigned char>(text[at + i])) ==
+                                        fold(static_cast<unsigned char>(marker[i])))
+            ++i;
+        if (i == marker.size() && detail::is_boundary(text, at)) return at;
+    }
+    return npos;
 }
 
 // What text_between gives once its left marker is known to end at the
@@ -76,16 +85,18 @@ AttributeSource::AttributeSource(std::string_view source) : AttributeSource(sour
 
 AttributeSource::AttributeSource(std::string_view source, std::string& scratch) : source_(source), work_(source) {
     // "&nbsp" ends a value like ";" does; a source without one stands as it is.
-    const size_t amp = source.find('&');
-    size_t hit = amp == npos ? npos : nbsp_marker().find_at(source, amp, 0);
+    // Each match ends in an ASCII byte, so boundaries after it are the same
+    // counted from it or from the first byte.
+    constexpr std::string_view nbsp = "&nbsp";
+    size_t hit = find_rare_led(source, nbsp, 0);
     if (hit == npos) return;
     scratch.clear();
     size_t from = 0;
     do {
         scratch.append(source, from, hit - from);
         scratch += ';';
-        from = hit + nbsp_marker().text().size();
-        hit = nbsp_marker().find_at(source, from, from);
+        from = hit + nbsp.size();
+        hit = find_rare_led(source, nbsp, from);
     } while (hit != npos);
     scratch.append(source, from);
     work_ = scratch;
@@ -170,7 +181,7 @@ std::string AttributeSource::quoted_pair_value(const AttributeName::Key& key) co
 std::string AttributeSource::object_value(const AttributeName::Key& key) const {
     // Both markers must be somewhere before the walk from the end is worth it;
     // the right one holds the key.
-    if (has_objects_ < 0) has_objects_ = object_left_marker().find_at(source_, 0, 0) != npos;
+    if (has_objects_ < 0) has_objects_ = find_rare_led(source_, kObjectLeft, 0) != npos;
     if (!has_objects_) return {};
     const bool key_present = key.key.empty() ? !source_.empty() : key.whole.find_at(source_, 0, 0) != npos;
     if (!key_present) return {};
