@@ -11,20 +11,11 @@ namespace {
 constexpr size_t npos = std::string_view::npos;
 constexpr std::string_view kObjectLeft = "{\"desc\":\"";
 
-// Markers that are the same for every source, planned once.
-const FoldedMarker& quote_marker() {
-    static const FoldedMarker marker("\"");
-    return marker;
-}
-const FoldedMarker& semicolon_marker() {
-    static const FoldedMarker marker(";");
-    return marker;
-}
 
 // The first match of `marker` (ASCII case folded) at a boundary at or after
-// `from`, boundaries counted from the first byte. Only for markers whose
-// first byte is rare in a source and no letter ("&nbsp", an object's left
-// marker): memchr finds the candidates, no plan is needed.
+// `from`, boundaries counted from the first byte. For short markers led by a
+// byte that is no letter ("&nbsp", an object's left marker, a value's end):
+// memchr finds the candidates, no plan is needed.
 size_t find_rare_led(std::string_view text, std::string_view marker, size_t from) {
     const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
     for (size_t at = text.find(marker[0], from); at != npos; at = text.find(marker[0], at + 1)) {
@@ -39,10 +30,12 @@ size_t find_rare_led(std::string_view text, std::string_view marker, size_t from
 }
 
 // What text_between gives once its left marker is known to end at the
-// 0-based offset `start`: the text up to the right marker found from there.
-std::string_view value_after(std::string_view text, size_t start, const FoldedMarker& right) {
+// 0-based offset `start`: the text up to the right marker, one byte, found
+// from there. Every left marker here ends in ":", so boundaries after it are
+// the same counted from it or from the first byte.
+std::string_view value_after(std::string_view text, size_t start, char right) {
     if (start >= text.size()) return {};
-    const size_t end = right.find_at(text, start, start);
+    const size_t end = find_rare_led(text, std::string_view(&right, 1), start);
     if (end == npos || end <= start) return {};
     return text.substr(start, end - start);
 }
@@ -51,12 +44,12 @@ std::string_view value_after(std::string_view text, size_t start, const FoldedMa
 // (npos for none) is where the left marker without its quotes ends, for a
 // value that has no ";" after its own marker at all.
 std::string pair_from(std::string_view text, size_t start, size_t retry_from) {
-    const std::string_view value = value_after(text, start, quote_marker());
+    const std::string_view value = value_after(text, start, '"');
     if (value.empty()) return {};
     // Without a retry only a ";" inside the value can shorten it.
     const std::string_view within = retry_from == npos ? text.substr(0, start + value.size()) : text;
-    std::string_view shorter = value_after(within, start, semicolon_marker());
-    if (shorter.empty() && retry_from != npos) shorter = value_after(text, retry_from, semicolon_marker());
+    std::string_view shorter = value_after(within, start, ';');
+    if (shorter.empty() && retry_from != npos) shorter = value_after(text, retry_from, ';');
     return std::string(!shorter.empty() && shorter.size() < value.size() ? shorter : value);
 }
 
