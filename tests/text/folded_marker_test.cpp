@@ -129,6 +129,27 @@ TEST(FoldedMarker, FindAtCountsBoundariesFromTheSyncPoint) {
             << testing::PrintToString(c.text) << " from " << c.from << " sync " << c.sync;
 }
 
+// A marker longer than a word ends with its last word compared again over
+// bytes already seen: a difference in any of its last bytes still tells.
+TEST(FoldedMarker, MarkersBetweenOneAndTwoWordsCompareEveryByte) {
+    const std::string marker = "\"validScore\":";  // 13 bytes
+    const struct {
+        std::string text;
+        int expected;
+    } cases[] = {
+        {"x\"VALIDSCORE\":1", 2},
+        {"x\"validscore\";1", -1},           // the last byte differs
+        {"x\"validscorf\":1", -1},           // one inside the overlap differs
+        {"x\"valid\xD3" "core\":1", -1},    // a high byte whose low bits fold to the letter
+        {"x\"validscore\":\"validscore\":", 2},
+    };
+    const FoldedMarker search(marker);
+    for (const auto& c : cases) EXPECT_EQ(search.find(c.text), c.expected) << testing::PrintToString(c.text);
+    const FoldedMarker high("\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xC1" "a");  // nine bytes, high ones first
+    EXPECT_EQ(high.find("\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xC1" "A"), 1);
+    EXPECT_EQ(high.find("\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xE1" "a"), -1);
+}
+
 TEST(IsBoundary, CountsTheHighRunBefore) {
     const std::string text = "a\xB0\xB1\xB2\"b";
     const bool expected[] = {true, true, false, true, false, true, true};  // offsets 0..6
