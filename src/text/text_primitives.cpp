@@ -149,17 +149,12 @@ bool equal_at(const unsigned char* a, std::string_view needle, bool fold) {
     const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
     size_t i = 0;
     // A marker is compared a word at a time: most are longer than a word.
-    const auto words_equal = [&](size_t at) {
+    for (; i + 8 <= needle.size(); i += 8) {
         std::uint64_t x, y;
-        std::memcpy(&x, a + at, 8);
-        std::memcpy(&y, n + at, 8);
-        return fold8(x) == fold8(y);
-    };
-    for (; i + 8 <= needle.size(); i += 8)
-        if (!words_equal(i)) return false;
-    // The rest of a marker of at least a word is its last word, overlapping
-    // bytes already compared.
-    if (i < needle.size() && needle.size() >= 8) return words_equal(needle.size() - 8);
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, n + i, 8);
+        if (fold8(x) != fold8(y)) return false;
+    }
     for (; i < needle.size(); ++i)
         if (fold_byte(a[i]) != fold_byte(n[i])) return false;
     return true;
