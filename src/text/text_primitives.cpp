@@ -271,9 +271,17 @@ __attribute__((target("avx2"))) size_t scan_avx2(const unsigned char* t, std::st
 }
 #endif
 
+// The search is the inner step of every marker walk: inlined into its few
+// callers, a call and its register saves do not cost more than a short scan.
+#if defined(__GNUC__) || defined(__clang__)
+#define QM_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define QM_ALWAYS_INLINE inline
+#endif
+
 // The first match at or after `from`, boundaries counted from `sync`, with
 // a plan made once for the needle (a replace loop searches it many times).
-size_t search_forward(std::string_view text, std::string_view needle, const SearchPlan& plan, size_t from,
+QM_ALWAYS_INLINE size_t search_forward(std::string_view text, std::string_view needle, const SearchPlan& plan, size_t from,
                       size_t sync) {
     const size_t n = text.size();
     const size_t m = needle.size();
