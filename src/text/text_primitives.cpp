@@ -17,6 +17,15 @@ namespace qm {
 
 namespace {
 
+// The search step and its comparison are the inner steps of every marker
+// walk: inlined into their few callers, a call and its register saves cost
+// no more than a short scan.
+#if defined(__GNUC__) || defined(__clang__)
+#define QM_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define QM_ALWAYS_INLINE inline
+#endif
+
 constexpr size_t npos = std::string_view::npos;
 
 constexpr unsigned char fold_byte(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
@@ -144,7 +153,7 @@ inline std::uint64_t fold8(std::uint64_t x) {
 }
 
 // The caller makes sure needle.size() bytes can be read at `a`.
-bool equal_at(const unsigned char* a, std::string_view needle, bool fold) {
+QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, bool fold) {
     if (!fold) return std::memcmp(a, needle.data(), needle.size()) == 0;
     const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
     size_t i = 0;
@@ -269,14 +278,6 @@ __attribute__((target("avx2"))) size_t scan_avx2(const unsigned char* t, std::st
     }
 #undef QM_BLOCK_MASK
 }
-#endif
-
-// The search is the inner step of every marker walk: inlined into its few
-// callers, a call and its register saves do not cost more than a short scan.
-#if defined(__GNUC__) || defined(__clang__)
-#define QM_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define QM_ALWAYS_INLINE inline
 #endif
 
 // The first match at or after `from`, boundaries counted from `sync`, with
