@@ -154,9 +154,21 @@ inline std::uint64_t fold8(std::uint64_t x) {
 
 // The caller makes sure needle.size() bytes can be read at `a`.
 QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, bool fold) {
-    if (!fold) return std::memcmp(a, needle.data(), needle.size()) == 0;
     const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
     size_t i = 0;
+    // Words compared in place rather than by a memcmp call, so the scans that
+    // inline this call nothing and keep their vectors in registers.
+    if (!fold) {
+        for (; i + 8 <= needle.size(); i += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, n + i, 8);
+            if (x != y) return false;
+        }
+        for (; i < needle.size(); ++i)
+            if (a[i] != n[i]) return false;
+        return true;
+    }
     // A marker is compared a word at a time: most are longer than a word.
     for (; i + 8 <= needle.size(); i += 8) {
         std::uint64_t x, y;
