@@ -34,7 +34,8 @@ constexpr bool is_letter(unsigned char c) { return fold_byte(c) >= 'a' && fold_b
 // How often a byte turns up in the pages searched (JSON-like feeds and HTML):
 // quotes and spaces everywhere, then letters and digits, then
 // field punctuation. One given high byte is rarer: Chinese text spreads over
-// a hundred lead and trail values. Braces, brackets and the like are rarest.
+// a hundred lead and trail values; so are braces and brackets, which open and
+// close every object of a feed. Parentheses and the like are rarest.
 constexpr int commonness(unsigned char c) {
     if (c == '"' || c == ' ') return 6;
     if (c >= 'a' && c <= 'z') return 5;
@@ -44,6 +45,8 @@ constexpr int commonness(unsigned char c) {
         case ',': case ':': case '=': case '/': case '<': case '>': case '.': case '-': case '_':
         case '\'': case '\\':
             return 2;
+        case '{': case '}': case '[': case ']':
+            return 1;
         default:
             return 0;
     }
