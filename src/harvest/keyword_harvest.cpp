@@ -198,8 +198,10 @@ void KeywordHarvest::run() {
     };
     const std::string sort_key = keyword_sort_key(inputs.sort_position, market.search);
     // Only an entry's first ID counts: its search ends there instead of
-    // reading the rest of the entry for more.
-    RegexObject regex;
+    // reading the rest of the entry for more. The pattern's every attempt
+    // takes a few engine steps, so no text can reach the work budget: it runs
+    // without one.
+    RegexObject regex(RegexObject::Budget::none);
     regex.set_pattern("id=(\\d+)", true, true, false);
     const int pages = std::min(inputs.page_count, kMaxKeywordPages);
     int& count = summary_.ids_written;

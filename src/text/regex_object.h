@@ -16,8 +16,14 @@ namespace qm {
 class RegexObject {
 public:
     enum Flag { ignore_case_flag = 1, multiline_flag = 2, global_flag = 4 };
+    // Whether a call counts the engine's steps against the work budget. Only
+    // the program's own patterns, whose every match attempt takes a handful
+    // of steps and so can never reach the budget, go without: they then run
+    // without a callout at every step, and a first match found in the text's
+    // ASCII head spares the conversion of the rest.
+    enum class Budget { counted, none };
 
-    RegexObject();
+    explicit RegexObject(Budget budget = Budget::counted);
     ~RegexObject();
     RegexObject(const RegexObject&) = delete;
     RegexObject& operator=(const RegexObject&) = delete;
