@@ -245,7 +245,8 @@ void KeywordHarvest::run() {
         // A stop gives up a page still on its way within half a second.
         std::string failure;
         std::string text = env_.web.finish_fetch(fetch, nullptr, stop_pressed, &failure);
-        const std::string page_address = address;
+        // The next request writes its own address.
+        const std::string page_address = std::move(address);
         if (text.empty()) {
             if (!still_running()) break;
             summary_.lost.push_back({page, failure.empty() ? std::string("?") : failure});

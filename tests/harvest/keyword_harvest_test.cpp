@@ -168,6 +168,36 @@ TEST(KeywordHarvest, EntryMarkersCutEntriesExactly) {
     }
 }
 
+// An entry's first ID is found before its Chinese title as after it: entries
+// cut so that the only ID follows the title (the same-style link's), and so
+// that the title comes right after the item link, in either layout.
+TEST(KeywordHarvest, AnEntrysFirstIdStandsBeforeOrAfterItsTitle) {
+    const Strings tokens = {"8000001", "8000002:caps", "8000003:9999999", "-", "8000004"};
+    const struct {
+        bool grid;
+        std::string left, right;  // as stored: '' for each double quote
+        std::string expected;
+    } cases[] = {
+        {false, "target=''_blank''>", "</li>", "9999999\r\n"},
+        {true, "target=''_blank''>", "</div>", "9999999\r\n"},
+        {false, "<li class=''list-item''>", "</a>", "8000001\r\n8000002\r\n8000003\r\n8000004\r\n"},
+        {false, "<h3", "</h3>", "8000001\r\n8000002\r\n8000003\r\n8000004\r\n"},
+    };
+    for (const auto& c : cases) {
+        sim::Fixture f;
+        f.searches.push_back(search("女装", tokens));
+        f.searches.back().grid = c.grid;
+        KeywordHarness h(std::move(f));
+        MarketRules rules = built_in_market_rules();
+        (c.grid ? rules.search.grid_entry_left : rules.search.list_entry_left) = c.left;
+        (c.grid ? rules.search.grid_entry_right : rules.search.list_entry_right) = c.right;
+        h.harvest().set_market_rules(&rules);
+        h.set(kc::page_count(), "1");
+        h.click();
+        EXPECT_EQ(h.file().value_or("<none>"), c.expected) << c.grid << " " << c.left << " " << c.right;
+    }
+}
+
 TEST(KeywordHarvest, TheListBlockWinsOverAGridBlockOnTheSamePage) {
     sim::Fixture f;
     f.searches.push_back(search("女装", ids(8100001, 3)));

@@ -273,24 +273,30 @@ TEST(RegexObject, WithoutABudgetAFirstMatchIsTheWholeTextsFirstMatch) {
                 << shown;
         }
     }
-    // Every cut of a page entry, first and every match: no difference at all.
-    const std::string entry = "<li class=\"item\"><a href=\"i.htm?id=600\r\n12&amp;x=1\">"_gbk +
-                              "女装 id=7 T恤"_gbk + "</a>\x81</li>";
-    const char* patterns[] = {"id=(\\d+)", "^\\S+", "\\d+$", "\\b\\w+", "[^<]+", "(?m)^.", "\\s+(?=\\S)"};
-    for (const char* pattern : patterns) {
-        for (const bool global : {false, true}) {
-            RegexObject counted, unbudgeted(RegexObject::Budget::none);
-            counted.set_pattern(pattern, true, true, global);
-            unbudgeted.set_pattern(pattern, true, true, global);
-            for (size_t from = 0; from <= entry.size(); ++from) {
-                for (size_t to = from; to <= entry.size(); to += 3) {
-                    const std::string_view part = std::string_view(entry).substr(from, to - from);
-                    const int n = counted.execute(part);
-                    ASSERT_EQ(unbudgeted.execute(part), n) << pattern << " on " << testing::PrintToString(part);
-                    for (int i = 1; i <= n; ++i)
-                        for (int k = 0; k <= counted.submatch_count(); ++k)
-                            ASSERT_EQ(unbudgeted.match_text(i, k), counted.match_text(i, k))
-                                << pattern << " on " << testing::PrintToString(part) << " match " << i;
+    // Every cut of a page entry and of a text with line ends before Chinese,
+    // first and every match: no difference at all.
+    const std::string texts[] = {
+        "<li class=\"item\"><a href=\"i.htm?id=600\r\n12&amp;x=1\">"_gbk + "女装 id=7 T恤"_gbk + "</a>\x81</li>",
+        "a1\r\n"_gbk + "好"_gbk + "b2\n"_gbk + "评"_gbk + "c\r"_gbk + "价"_gbk + "d ",
+    };
+    const char* patterns[] = {"id=(\\d+)", "^\\S+", "\\d+$", "\\b\\w+", "[^<]+", "(?m)^.", "\\s+(?=\\S)",
+                              "\\R", "(?<=\\n)\\S", "\\w\\B", "\\w$|\\n^", "\\Z"};
+    for (const std::string& entry : texts) {
+        for (const char* pattern : patterns) {
+            for (const bool global : {false, true}) {
+                RegexObject counted, unbudgeted(RegexObject::Budget::none);
+                counted.set_pattern(pattern, true, true, global);
+                unbudgeted.set_pattern(pattern, true, true, global);
+                for (size_t from = 0; from <= entry.size(); ++from) {
+                    for (size_t to = from; to <= entry.size(); ++to) {
+                        const std::string_view part = std::string_view(entry).substr(from, to - from);
+                        const int n = counted.execute(part);
+                        ASSERT_EQ(unbudgeted.execute(part), n) << pattern << " on " << testing::PrintToString(part);
+                        for (int i = 1; i <= n; ++i)
+                            for (int k = 0; k <= counted.submatch_count(); ++k)
+                                ASSERT_EQ(unbudgeted.match_text(i, k), counted.match_text(i, k))
+                                    << pattern << " on " << testing::PrintToString(part) << " match " << i;
+                    }
                 }
             }
         }
