@@ -146,7 +146,14 @@ KeywordInputs keyword_inputs_from(const FormValues& values) {
 
 KeywordHarvest::KeywordHarvest(HarvestEnvironment env) : env_(std::move(env)) {
     if (!env_.pause) env_.pause = pause_with_events;
+    reads_window_ = !env_.settings;
     if (!env_.settings) env_.settings = window_form_source(keyword_window_form(), env_.window);
+}
+
+std::string KeywordHarvest::keyword_now() {
+    // Read between a page's arrival and the next request: from the window's
+    // own controls only the word's is read, not the whole form.
+    return reads_window_ ? env_.window.text(keyword_controls::keyword()) : keyword_inputs_from(env_.settings()).keyword;
 }
 
 void KeywordHarvest::click_harvest() {
@@ -216,7 +223,7 @@ void KeywordHarvest::run() {
     const auto request = [&](int page) {
         ++summary_.pages_requested;
         // The word is read afresh for every page, the sort key and the count once.
-        address = keyword_search_address(keyword_inputs_from(env_.settings()).keyword, sort_key, page, market.search);
+        address = keyword_search_address(keyword_now(), sort_key, page, market.search);
         return env_.web.start_fetch(address);
     };
     // While the user passes a check the button says so; a press of it is the
