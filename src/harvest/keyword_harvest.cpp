@@ -289,7 +289,7 @@ void KeywordHarvest::run() {
             // and again: the page ends where the search stops moving.
             if (entry.empty() || position <= from) break;
             if (regex.execute(entry) > 0) {
-                id_text += regex.match_text(1, 1);
+                id_text += regex.match_view(1, 1);
                 id_text += "\r\n";
                 ++count;
             }

@@ -482,7 +482,9 @@ int RegexObject::execute(std::string_view text) { return impl_->execute(text); }
 
 int RegexObject::match_count() const { return static_cast<int>(impl_->match_n); }
 
-std::string RegexObject::match_text(int i, int k) const {
+std::string RegexObject::match_text(int i, int k) const { return std::string(match_view(i, k)); }
+
+std::string_view RegexObject::match_view(int i, int k) const {
     if (i < 1 || static_cast<size_t>(i) > impl_->match_n) return {};
     if (k < 0) k = 0;
     if (static_cast<size_t>(k) >= impl_->width) return {};

@@ -39,6 +39,8 @@ public:
     int match_count() const;
     // Match i (from 1); group k (0 = the whole match). Empty when absent.
     std::string match_text(int i, int k = 0) const;
+    // The same without a copy, valid until the next execute.
+    std::string_view match_view(int i, int k = 0) const;
     // Replacement tokens: $1..$99, $&, $`, $', $$.
     std::string replace(std::string_view text, std::string_view replacement);
     std::string replace(std::string_view text, std::string_view replacement,

@@ -267,8 +267,10 @@ TEST(RegexObject, WithoutABudgetAFirstMatchIsTheWholeTextsFirstMatch) {
             const std::string shown = std::string(c.pattern) + " on " + testing::PrintToString(c.text) +
                                       (budget == RegexObject::Budget::none ? " without budget" : "");
             ASSERT_EQ(re.execute(c.text), c.groups.empty() ? 0 : 1) << shown;
-            for (size_t k = 0; k < c.groups.size(); ++k)
+            for (size_t k = 0; k < c.groups.size(); ++k) {
                 EXPECT_EQ(re.match_text(1, static_cast<int>(k)), c.groups[k]) << shown << " group " << k;
+                EXPECT_EQ(re.match_view(1, static_cast<int>(k)), c.groups[k]) << shown << " group " << k;
+            }
             EXPECT_EQ(re.submatch_count() + (c.groups.empty() ? 0 : 1), static_cast<int>(c.groups.size()))
                 << shown;
         }
