@@ -3,9 +3,14 @@
 // template and content shuffle on; beside it, in the same run, 100 plain
 // libcurl transfers of the same pages through the same proxy.
 //
+// Each run times them all in turn, and the times and ratios are medians over
+// the runs, so that a moment when the shared machine is busy elsewhere does
+// not decide the figure.
+//
 // Counters: wall_ms (collection); floor_ms (the plain transfers on one
 // kept-alive connection, as fetch_page keeps its connections: the floor);
-// ratio_floor (wall over floor, target <= 1.1); cpu_ratio_floor (the
+// ratio_floor (the median of each run's wall over that run's floor, target
+// <= 1.1); cpu_ratio_floor (the
 // process's CPU time, simulator included, over the floor's: what a busy
 // machine moves least); plain_new_ms and ratio_new
 // (the plain transfers each on a connection of its own, for comparison with
@@ -89,6 +94,12 @@ double thread_cpu_ms() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 // The item's review page addresses, in the order the collection asks for them.
 std::vector<std::string> review_addresses(const qm::ItemInfo& item) {
     std::vector<std::string> addresses;
@@ -129,22 +140,25 @@ void BM_CollectItem(benchmark::State& state) {
     item.seller_id = "7001";
 
     const std::vector<std::string> addresses = review_addresses(item);
-    double wall = 0, plain = 0, plain_reused = 0, plain_same = 0, fetch_only = 0, cpu = 0, process_cpu = 0,
-           floor_cpu = 0, same_cpu = 0;
+    // Per run: wall, the three floors, fetch_page alone, and the ratios.
+    std::vector<double> walls, plains, reuseds, sames, fetch_onlys, ratios, ratios_new, ratios_same;
+    double cpu = 0, process_cpu = 0, floor_cpu = 0, same_cpu = 0;
     size_t heap_first = 0, heap_last = 0, bytes = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         using qm::bench::Connection, qm::bench::Request;
-        plain += qm::bench::plain_transfers_ms(sim.proxy(), addresses, Connection::new_each, Request::libcurl_default);
+        plains.push_back(
+            qm::bench::plain_transfers_ms(sim.proxy(), addresses, Connection::new_each, Request::libcurl_default));
         const double floor_cpu_start = process_cpu_ms();
-        plain_reused +=
-            qm::bench::plain_transfers_ms(sim.proxy(), addresses, Connection::kept, Request::libcurl_default);
+        reuseds.push_back(
+            qm::bench::plain_transfers_ms(sim.proxy(), addresses, Connection::kept, Request::libcurl_default));
         floor_cpu += process_cpu_ms() - floor_cpu_start;
         const double same_cpu_start = process_cpu_ms();
-        plain_same += qm::bench::plain_transfers_ms(sim.proxy(), addresses, Connection::kept, Request::as_fetch_page);
+        sames.push_back(
+            qm::bench::plain_transfers_ms(sim.proxy(), addresses, Connection::kept, Request::as_fetch_page));
         same_cpu += process_cpu_ms() - same_cpu_start;
-        fetch_only += fetch_page_ms(web, item);
+        fetch_onlys.push_back(fetch_page_ms(web, item));
         sim.clear_log();
         state.ResumeTiming();
 
@@ -154,7 +168,11 @@ void BM_CollectItem(benchmark::State& state) {
         const double process_cpu_start = process_cpu_ms();
         const auto start = std::chrono::steady_clock::now();
         const qm::ItemResult result = qm::collect_item(kItemId, settings, run);
-        wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        walls.push_back(wall);
+        ratios.push_back(wall / reuseds.back());
+        ratios_new.push_back(wall / plains.back());
+        ratios_same.push_back(wall / sames.back());
         cpu += thread_cpu_ms() - cpu_start;
         process_cpu += process_cpu_ms() - process_cpu_start;
         bytes = result.text.size();
@@ -174,16 +192,16 @@ void BM_CollectItem(benchmark::State& state) {
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    state.counters["wall_ms"] = wall / runs;
-    state.counters["floor_ms"] = plain_reused / runs;
-    state.counters["ratio_floor"] = wall / plain_reused;
-    state.counters["plain_new_ms"] = plain / runs;
-    state.counters["ratio_new"] = wall / plain;
+    state.counters["wall_ms"] = median(walls);
+    state.counters["floor_ms"] = median(reuseds);
+    state.counters["ratio_floor"] = median(ratios);
+    state.counters["plain_new_ms"] = median(plains);
+    state.counters["ratio_new"] = median(ratios_new);
     state.counters["cpu_ratio_floor"] = process_cpu / floor_cpu;
-    state.counters["floor_same_ms"] = plain_same / runs;
-    state.counters["ratio_floor_same"] = wall / plain_same;
+    state.counters["floor_same_ms"] = median(sames);
+    state.counters["ratio_floor_same"] = median(ratios_same);
     state.counters["cpu_ratio_floor_same"] = process_cpu / same_cpu;
-    state.counters["fetch_only_ms"] = fetch_only / runs;
+    state.counters["fetch_only_ms"] = median(fetch_onlys);
     state.counters["cpu_per_page_ms"] = cpu / runs / kPages;
     state.counters["peak_rss_mb"] = usage.ru_maxrss / 1024.0;
     // Heap in use (all arenas, the simulator's threads included) after each run.
@@ -237,11 +255,6 @@ void BM_CollectItemWithStore(benchmark::State& state) {
         return Run{wall, cpu, std::move(result.text)};
     };
     // Medians: on a shared machine a single slow run says little.
-    const auto median = [](std::vector<double> v) {
-        if (v.empty()) return 0.0;
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
     std::vector<double> plain_wall, store_wall, plain_cpu, store_cpu;
     std::string plain_text, store_text;
     int file = 0;

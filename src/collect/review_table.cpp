@@ -6,6 +6,7 @@
 #include "collect/attribute_lookup.h"
 #include "collect/collect_settings.h"
 #include "collect/file_name.h"
+#include "collect/piece_plan.h"
 #include "files/file_system.h"
 #include "files/path_text.h"
 #include "text/batch_replace.h"
@@ -130,17 +131,29 @@ std::string render_item_text(ReviewTable& table, bool content_shuffle, bool seed
     std::vector<FoldedMarker> placeholders;
     placeholders.reserve(table.placeholders.size());
     for (const std::string& placeholder : table.placeholders) placeholders.emplace_back(placeholder);
+    const PiecePlans plans(table.pieces, table.placeholders);
+    std::vector<int> positions(table.columns.size());
     for (int k = 1; k <= n; ++k) {
-        text.clear();
-        if (piece_count > 0) text = table.pieces[table.piece_picker.draw(1, piece_count) - 1];
+        const int piece = piece_count > 0 ? table.piece_picker.draw(1, piece_count) - 1 : -1;
+        bool planned = piece >= 0 && plans.parts(static_cast<size_t>(piece)) != nullptr;
         for (size_t c = 0; c < table.columns.size(); ++c) {
             ReviewColumn& column = *table.columns[c];
-            const int position = content_shuffle ? column.picker.draw(1, n) : k;
+            positions[c] = content_shuffle ? column.picker.draw(1, n) : k;
+            planned = planned && plans.takes(column.values[positions[c] - 1]);
+        }
+        if (planned) {
+            for (const PiecePart& part : *plans.parts(static_cast<size_t>(piece)))
+                result += part.column < 0 ? part.literal
+                                          : table.columns[static_cast<size_t>(part.column)]->values[positions[part.column] - 1];
+        } else {
+            text.clear();
+            if (piece >= 0) text = table.pieces[static_cast<size_t>(piece)];
             // Replaced one placeholder at a time, so a value holding the list
             // separator cannot shift the values of the other columns.
-            replace_in_place(text, placeholders[c], column.values[position - 1], next);
+            for (size_t c = 0; c < table.columns.size(); ++c)
+                replace_in_place(text, placeholders[c], table.columns[c]->values[positions[c] - 1], next);
+            result += text;
         }
-        result += text;
         run_pending_events();
     }
     return result;

@@ -1,5 +1,6 @@
 #include "web/curl_transfer.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string_view>
 
@@ -14,6 +15,7 @@ namespace {
 
 // A broken or hostile server must not be able to exhaust memory.
 constexpr size_t kMaxBody = size_t(64) << 20;
+constexpr curl_off_t kMaxReserve = curl_off_t(4) << 20;
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     CurlTransfer& call = *static_cast<CurlTransfer*>(user);
@@ -21,6 +23,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     if (call.body.size() + n > kMaxBody) {
         call.too_big = true;
         return 0;  // aborts the transfer
+    }
+    // One allocation for a body whose length the server gave, instead of
+    // copying it over as it doubles; a length claimed but never sent costs
+    // at most kMaxReserve.
+    if (call.body.empty()) {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(call.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+            call.body.reserve(static_cast<size_t>(std::min<curl_off_t>(length, kMaxReserve)));
     }
     call.body.append(data, n);
     return n;
@@ -53,20 +63,16 @@ curl_slist* header_list(std::string_view text, curl_slist* list) {
     return list;
 }
 
-void set_options(CurlTransfer& call, CURL* easy) {
-    curl_easy_setopt(easy, CURLOPT_URL, call.url.c_str());
+// The options every call sets alike, set once on a new handle: a reused
+// handle keeps them, and it never changes hands between share handles.
+void set_fixed_options(CurlTransfer& call, CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_SHARE, call.share);
     // Turns the cookie engine on; a reused handle keeps it on, and setting it
     // again would add to a list the handle holds until it is cleaned up.
     // (curl_easy_reset is not used for reuse: it drops that list unfreed.)
-    if (call.fresh_easy) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(easy, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
-    curl_easy_setopt(easy, CURLOPT_PROXY, call.proxy.empty() ? "" : ("http://" + call.proxy).c_str());
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
-    // Every option a call may set is set by every call: the handle may come
-    // from an earlier one.
-    curl_easy_setopt(easy, CURLOPT_USERNAME, call.user.empty() ? nullptr : call.user.c_str());
-    curl_easy_setopt(easy, CURLOPT_PASSWORD, call.password.empty() ? nullptr : call.password.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -74,11 +80,21 @@ void set_options(CurlTransfer& call, CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBody));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &call);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &call);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
+}
+
+void set_options(CurlTransfer& call, CURL* easy) {
+    if (call.fresh_easy) set_fixed_options(call, easy);
+    // Every option that differs between calls is set by every call: the
+    // handle may come from an earlier one.
+    curl_easy_setopt(easy, CURLOPT_URL, call.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROXY, call.proxy.empty() ? "" : ("http://" + call.proxy).c_str());
+    curl_easy_setopt(easy, CURLOPT_USERNAME, call.user.empty() ? nullptr : call.user.c_str());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, call.password.empty() ? nullptr : call.password.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &call);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &call);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &call);
 
     curl_slist* list = header_list(call.headers, nullptr);
@@ -152,9 +168,10 @@ void finish_curl_transfer(CurlTransfer& call) {
     if (call.ended && call.result == CURLE_OK && !call.too_big) {
         call.completed = true;
         call.header_block = std::move(call.current_headers);
+        call.sets_cookies = find_text(call.header_block, "Set-Cookie: ", 1, true) > 0;
         // The response's cookies also go to the host that was asked for,
         // even when a redirect answered for another one.
-        if (find_text(call.header_block, "Set-Cookie: ", 1, true) > 0)
+        if (call.sets_cookies)
             for (const std::string& line :
                  cookie_lines_for_host(call.header_block, call.cookie_host, std::time(nullptr)))
                 curl_easy_setopt(call.easy, CURLOPT_COOKIELIST, line.c_str());

@@ -28,6 +28,7 @@ struct CurlTransfer {
     // result
     bool completed = false;
     std::string header_block;
+    bool sets_cookies = false;  // the header block holds a Set-Cookie line
     std::string body;
 
     std::atomic<bool> cancel{false};

@@ -167,7 +167,7 @@ void WebAccess::Impl::give_back(CurlTransfer& transfer) {
 std::string WebAccess::Impl::result_of(Call& call, bool timed_out, std::string* response_headers) {
     CurlTransfer& transfer = call.transfer;
     if (response_headers && transfer.completed) *response_headers = transfer.header_block;
-    if (transfer.completed && cookies_changed && find_text(transfer.header_block, "Set-Cookie: ", 1, true) > 0)
+    if (transfer.completed && cookies_changed && transfer.sets_cookies)
         cookies_changed();
     if (timed_out || !transfer.completed) return {};
     std::string body = std::move(transfer.body);

@@ -223,5 +223,41 @@ TEST_F(ReviewTableTest, RenderEdgeTemplates) {
     EXPECT_EQ(render_item_text(*table("#评论#"), true, false), "");
 }
 
+// Each placeholder is replaced in the text the earlier ones left, so a value
+// can make or break a later placeholder's match; rendering must keep every
+// such outcome.
+TEST_F(ReviewTableTest, RenderKeepsOneAtATimeReplacement) {
+    struct Case {
+        const char* what;
+        std::string template_text;  // GBK
+        std::string content, buyer, attributes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain values", "#评论#【#买家#】"_gbk, "很好"_gbk, "张三"_gbk, "\"", "很好【张三】"_gbk},
+        {"a value holding a later placeholder", "#评论#|#买家#"_gbk, "说#买家#了"_gbk, "b", "\"",
+         "说b了|b"_gbk},
+        {"a value ending in half a character hides the next placeholder", "#评论##买家#"_gbk, "x\x81", "b", "\"",
+         "x\x81" + "#买家#"_gbk},
+        {"half a character in the template hides a placeholder", "x\x81" + "#评论#"_gbk, "c", "b", "\"",
+         "x\x81" + "#评论#"_gbk},
+        {"an empty value joins the text around it into a later placeholder",
+         "#买家#|#评论日期#|#评论#买家#日期#"_gbk, "c", "", "\"评论日期:V\""_gbk, "|V|V"},
+        {"a value completes a later placeholder, letters folded", "#买家#|#XbY#|#X#买家#Y#"_gbk, "c", "B",
+         "\"XbY:v;X:x;Y:y\"", "B|v|v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItemInfo item;
+        item.item_id = "1";
+        auto t = make_review_table(c.template_text, std::move(item), regex_.a);
+        ASSERT_TRUE(accept_review(*t, RawReview{c.content, c.buyer, "d", c.attributes, {}}, settings_, regex_));
+        EXPECT_EQ(render_item_text(*t, false, false), c.expected);
+        // The same review twice: whatever the first one did, the second gets it too.
+        ASSERT_TRUE(accept_review(*t, RawReview{c.content, c.buyer, "d", c.attributes, {}}, settings_, regex_));
+        EXPECT_EQ(render_item_text(*t, true, false), c.expected + c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace qm
