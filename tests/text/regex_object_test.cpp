@@ -305,6 +305,24 @@ TEST(RegexObject, WithoutABudgetAFirstMatchIsTheWholeTextsFirstMatch) {
     }
 }
 
+// A match read as a view may itself be the next execute's text, with or
+// without Chinese (the head of the text, or the text converted whole).
+TEST(RegexObject, AMatchCanBeTheNextText) {
+    for (const auto budget : {RegexObject::Budget::counted, RegexObject::Budget::none}) {
+        for (const std::string& text : {std::string("x<a<b<c>>>y"), "好<a<b<c>>>价"_gbk}) {
+            RegexObject re(budget);
+            re.set_pattern("<(.+)>", true, true, false);
+            ASSERT_EQ(re.execute(text), 1);
+            EXPECT_EQ(re.match_view(1, 1), "a<b<c>>");
+            ASSERT_EQ(re.execute(re.match_view(1, 1)), 1);
+            EXPECT_EQ(re.match_view(1, 1), "b<c>");
+            ASSERT_EQ(re.execute(re.match_view(1, 0)), 1);
+            EXPECT_EQ(re.match_view(1, 0), "<b<c>>");
+            EXPECT_EQ(re.match_text(1, 1), "b<c>");
+        }
+    }
+}
+
 // The program's regex objects live for the whole run and read texts of every
 // kind one after another: what an execute finds never depends on the texts
 // and patterns before it.
