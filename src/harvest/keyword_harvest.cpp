@@ -220,11 +220,28 @@ void KeywordHarvest::run() {
     // stop that comes during the reading drops it.
     PendingFetch fetch;
     std::string address;  // of the page on its way
+    // The next request's address is made ahead, with the last request's word,
+    // while a page is on its way: between a page's arrival and the next
+    // request only a changed word costs making it.
+    struct {
+        int page = 0;  // whose address is made; 0: none
+        std::string word, address;
+    } ahead;
     const auto request = [&](int page) {
         ++summary_.pages_requested;
         // The word is read afresh for every page, the sort key and the count once.
-        address = keyword_search_address(keyword_now(), sort_key, page, market.search);
+        std::string word = keyword_now();
+        if (ahead.page != page || ahead.word != word)
+            ahead.address = keyword_search_address(word, sort_key, page, market.search);
+        address = std::move(ahead.address);
+        ahead.page = 0;
+        ahead.word = std::move(word);
         return env_.web.start_fetch(address);
+    };
+    const auto prepare = [&](int page) {
+        if (page > pages || ahead.page == page) return;
+        ahead.address = keyword_search_address(ahead.word, sort_key, page, market.search);
+        ahead.page = page;
     };
     // While the user passes a check the button says so; a press of it is the
     // stop press, and the harvest goes on from the refused page otherwise.
@@ -297,6 +314,7 @@ void KeywordHarvest::run() {
             if (!still_running()) break;
         }
         if (!still_running()) break;
+        prepare(fetch.active() ? page + 2 : page + 1);
     }
     fetch = PendingFetch();
 

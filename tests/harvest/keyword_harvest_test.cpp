@@ -242,6 +242,39 @@ TEST(KeywordHarvest, TheWordIsReadAgainForEveryPage) {
     EXPECT_EQ(h.file().value_or(""), id_lines(expected));
 }
 
+// A word typed before any page's request is the one that request asks for,
+// whether requests follow pages at once or after a pause, and whichever page
+// the harvest had already made an address for.
+TEST(KeywordHarvest, ANewWordIsAskedForFromTheNextRequestOn) {
+    const struct {
+        int interval_ms;
+        size_t typed_in_pause;  // 1-based: the pause before that request
+    } cases[] = {{0, 2}, {0, 3}, {10, 2}, {10, 3}};
+    for (const auto& c : cases) {
+        sim::Fixture f;
+        f.searches.push_back(search("女装", ids(5000001, 120)));
+        f.searches.push_back(search("T恤", ids(6000001, 120)));
+        KeywordHarness h(std::move(f), c.interval_ms);
+        h.set(kc::page_count(), "3");
+        h.on_pause = [&] {
+            if (h.pauses().size() == c.typed_in_pause) h.set(kc::keyword(), "T恤");
+        };
+        h.click();
+        Strings expected;
+        for (size_t page = 1; page <= 3; ++page) {
+            const long long first = page < c.typed_in_pause ? 5000001 : 6000001;
+            for (const std::string& id : ids(first + 40 * static_cast<long long>(page - 1), 40)) expected.push_back(id);
+        }
+        EXPECT_EQ(h.file().value_or(""), id_lines(expected)) << c.interval_ms << " " << c.typed_in_pause;
+        const Strings searches = h.searches();
+        ASSERT_EQ(searches.size(), 3u);
+        for (size_t page = 1; page <= 3; ++page)
+            EXPECT_NE(searches[page - 1].find(page < c.typed_in_pause ? "q=%C5%AE%D7%B0&" : "q=T%D0%F4&"),
+                      std::string::npos)
+                << c.interval_ms << " " << c.typed_in_pause << " page " << page;
+    }
+}
+
 // A program without a window gives the harvest its settings: the path, the
 // sort and the page count once at the start, the word afresh for every page.
 // Its window only shows the progress and the state.
