@@ -7,7 +7,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -245,16 +244,9 @@ struct RegexObject::Impl {
     StepBudget steps;
 
     // The matches of the last execute as GBK texts, each match's whole text
-    // and then its groups: `width` pieces a match, all cut into one buffer
-    // that is kept and refilled, so an execute allocates only for more text
-    // than before.
-    struct Piece {
-        size_t at = 0;
-        size_t size = 0;
-    };
-    std::vector<Piece> pieces;
-    std::string kept;
-    std::string own_copy;  // a text that views `kept` itself, copied before it is refilled
+    // and then its groups: `width` texts a match. The strings are kept and
+    // refilled, so an execute allocates only for a longer match than before.
+    std::vector<std::string> texts;
     size_t match_n = 0;
     size_t width = 1;
     int groups = 0;           // of the compiled pattern
@@ -432,17 +424,16 @@ bool RegexObject::set_pattern(std::string_view pattern, bool ignore_case, bool m
 // into `converted`, or into `text` itself when none.
 void RegexObject::Impl::keep_match(std::string_view text, size_t n, const Subject* converted) {
     width = spans.size();
-    if (pieces.size() < (n + 1) * width) pieces.resize((n + 1) * width);
-    Piece* out = pieces.data() + n * width;
+    if (texts.size() < (n + 1) * width) texts.resize((n + 1) * width);
+    std::string* out = texts.data() + n * width;
     for (const Span& s : spans) {
         if (s.start == PCRE2_UNSET) {
-            *out++ = Piece{};
+            (out++)->clear();
             continue;
         }
         const size_t from = converted ? converted->to_gbk(s.start) : s.start;
         const size_t to = converted ? converted->to_gbk(s.end) : s.end;
-        *out++ = Piece{kept.size(), to - from};
-        kept.append(text.data() + from, to - from);
+        (out++)->assign(text.data() + from, to - from);
     }
 }
 
@@ -470,13 +461,6 @@ bool RegexObject::Impl::first_match_in_head(std::string_view text, size_t head) 
 int RegexObject::Impl::execute(std::string_view text) {
     match_n = 0;
     width = static_cast<size_t>(groups) + 1;
-    // A text cut from the last matches (std::less orders any two pointers).
-    const std::less<const char*> before;
-    if (!text.empty() && !before(text.data(), kept.data()) && before(text.data(), kept.data() + kept.capacity())) {
-        own_copy.assign(text);
-        text = own_copy;
-    }
-    kept.clear();
     if (!counted && !(flags & global_flag)) {
         size_t head = ascii_run_end(reinterpret_cast<const unsigned char*>(text.data()), 0, text.size());
         // A line start right at the head's end would not be seen as one there.
@@ -504,8 +488,7 @@ std::string_view RegexObject::match_view(int i, int k) const {
     if (i < 1 || static_cast<size_t>(i) > impl_->match_n) return {};
     if (k < 0) k = 0;
     if (static_cast<size_t>(k) >= impl_->width) return {};
-    const Impl::Piece& piece = impl_->pieces[(static_cast<size_t>(i) - 1) * impl_->width + static_cast<size_t>(k)];
-    return std::string_view(impl_->kept).substr(piece.at, piece.size);
+    return impl_->texts[(static_cast<size_t>(i) - 1) * impl_->width + static_cast<size_t>(k)];
 }
 
 std::string RegexObject::replace(std::string_view text, std::string_view replacement) {
