@@ -273,6 +273,7 @@ TEST(RegexObject, WithoutABudgetAFirstMatchIsTheWholeTextsFirstMatch) {
             }
             EXPECT_EQ(re.submatch_count() + (c.groups.empty() ? 0 : 1), static_cast<int>(c.groups.size()))
                 << shown;
+            EXPECT_EQ(re.test(c.text), !c.groups.empty()) << shown;
         }
     }
     // Every cut of a page entry and of a text with line ends before Chinese,
