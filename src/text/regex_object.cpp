@@ -439,9 +439,9 @@ void RegexObject::Impl::keep_match(std::string_view text, size_t n, const Subjec
 
 // The first match, looked for in the text's first `head` bytes (all ASCII:
 // the engine's form as they are) as if more text might follow. A match found
-// there touched nothing past the head, and every earlier start failed
-// without reaching it, so the whole text gives that same match. False when
-// the head cannot tell: the whole text decides.
+// there needed nothing past the head, and every earlier start failed
+// without reaching the head's end, so the whole text gives that same match.
+// False when the head cannot tell: the whole text decides.
 bool RegexObject::Impl::first_match_in_head(std::string_view text, size_t head) {
     pcre2_code* re = ready_code();
     if (!re) return false;
