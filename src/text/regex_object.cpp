@@ -379,14 +379,15 @@ struct RegexObject::Impl {
         spans.assign(static_cast<size_t>(groups) + 1, Span{});
         PCRE2_SIZE from = 0;
         uint32_t options = 0;  // the UTF check runs once, on the first attempt
+        // An empty view may hold no pointer at all, which the engine's
+        // machine code reads through all the same.
+        const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data() ? subject.data() : "");
         while (from <= subject.size()) {
             // Machine code is entered directly: the general entry's checks cost
             // more than a short match. (It checks no UTF-8, and needs not: the
             // subject is our own conversion.)
-            int rc = jit ? pcre2_jit_match(re, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
-                                           0, match_data, match_context)
-                         : pcre2_match(re, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
-                                       options, match_data, match_context);
+            int rc = jit ? pcre2_jit_match(re, bytes, subject.size(), from, 0, match_data, match_context)
+                         : pcre2_match(re, bytes, subject.size(), from, options, match_data, match_context);
             options = PCRE2_NO_UTF_CHECK;
             if (rc == PCRE2_ERROR_NOMATCH) break;
             if (rc < 0) return Run::runaway;

@@ -324,6 +324,22 @@ TEST(RegexObject, AMatchCanBeTheNextText) {
     }
 }
 
+// An empty view need not point anywhere: it is an empty text all the same,
+// for a pattern whose machine code reads the text where "" would not.
+TEST(RegexObject, AnEmptyViewWithoutAPointerIsAnEmptyText) {
+    const std::string pattern = "(a\n@@|)(b)?\n@&\n$2$1\n@@|";
+    for (const auto budget : {RegexObject::Budget::counted, RegexObject::Budget::none}) {
+        for (const bool global : {false, true}) {
+            RegexObject re(budget);
+            re.set_pattern(pattern, true, true, global);
+            const int n = re.execute("");
+            EXPECT_EQ(re.execute(std::string_view()), n);
+            EXPECT_EQ(re.replace(std::string_view(), "x"), re.replace("", "x"));
+            EXPECT_EQ(re.test(std::string_view()), re.test(""));
+        }
+    }
+}
+
 // The program's regex objects live for the whole run and read texts of every
 // kind one after another: what an execute finds never depends on the texts
 // and patterns before it.
