@@ -1,6 +1,7 @@
 // RegexObject with any pattern, replacement and text (GBK bytes, valid or
 // not): every match is a piece of the text, replacing each match by itself
-// gives the text back, and nothing runs away.
+// gives the text back, nothing runs away, and an object without the work
+// budget finds the same first match.
 #include "fuzz_input.h"
 #include "text/regex_object.h"
 
@@ -29,5 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QM_FUZZ_CHECK(same == text || (same.empty() && count == 0));
     re.replace(text, replacement);
     re.test(text);
+
+    // Without the work budget the first match is the same, wherever the
+    // text's Chinese begins. (Only when both find one: the engine's limits
+    // may stop either where the other goes on.)
+    qm::RegexObject counted, unbudgeted(qm::RegexObject::Budget::none);
+    counted.set_pattern(pattern, !(options & 1), !(options & 2), false);
+    unbudgeted.set_pattern(pattern, !(options & 1), !(options & 2), false);
+    if (counted.execute(text) > 0 && unbudgeted.execute(text) > 0) {
+        QM_FUZZ_CHECK(counted.submatch_count() == unbudgeted.submatch_count());
+        for (int k = 0; k <= counted.submatch_count(); ++k)
+            QM_FUZZ_CHECK(counted.match_view(1, k) == unbudgeted.match_view(1, k));
+    }
     return 0;
 }

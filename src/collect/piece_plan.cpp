@@ -14,18 +14,13 @@ constexpr size_t kMaxColumns = 0x7F - 3;
 
 std::string stand_in(size_t column) { return {kMark, kMarkSecond, static_cast<char>(3 + column)}; }
 
-// Character boundaries are counted by runs of bytes from 0x80 up: a run of
-// odd length would move the boundaries of whatever follows it.
-bool high_runs_even(std::string_view text) {
+// A search counts character boundaries by the run of bytes from 0x80 up
+// that ends where it looks: an even run ends on a boundary. A value whose
+// own last run is even leaves the runs that go on past it as even or odd as
+// the stand-in does.
+bool trailing_run_even(std::string_view text) {
     size_t run = 0;
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ++run;
-        } else {
-            if (run % 2 != 0) return false;
-            run = 0;
-        }
-    }
+    while (run < text.size() && static_cast<unsigned char>(text[text.size() - 1 - run]) >= 0x80) ++run;
     return run % 2 == 0;
 }
 
@@ -88,7 +83,7 @@ const std::vector<PiecePart>* PiecePlans::parts(size_t index) const {
 bool PiecePlans::takes(std::string_view value) const {
     // With no "#" of its own, a value can only be part of a match that holds
     // it whole; an empty value joins the text on both sides into one.
-    if (value.empty() || value.find('#') != std::string_view::npos || !high_runs_even(value)) return false;
+    if (value.empty() || value.find('#') != std::string_view::npos || !trailing_run_even(value)) return false;
     for (const std::string& placeholder : placeholders_)
         if (occurs_folded(placeholder, value)) return false;
     return true;

@@ -146,7 +146,14 @@ KeywordInputs keyword_inputs_from(const FormValues& values) {
 
 KeywordHarvest::KeywordHarvest(HarvestEnvironment env) : env_(std::move(env)) {
     if (!env_.pause) env_.pause = pause_with_events;
+    reads_window_ = !env_.settings;
     if (!env_.settings) env_.settings = window_form_source(keyword_window_form(), env_.window);
+}
+
+std::string KeywordHarvest::keyword_now() {
+    // Read between a page's arrival and the next request: from the window's
+    // own controls only the word's is read, not the whole form.
+    return reads_window_ ? env_.window.text(keyword_controls::keyword()) : keyword_inputs_from(env_.settings()).keyword;
 }
 
 void KeywordHarvest::click_harvest() {
@@ -198,8 +205,10 @@ void KeywordHarvest::run() {
     };
     const std::string sort_key = keyword_sort_key(inputs.sort_position, market.search);
     // Only an entry's first ID counts: its search ends there instead of
-    // reading the rest of the entry for more.
-    RegexObject regex;
+    // reading the rest of the entry for more. The pattern's every attempt
+    // takes a few engine steps, so no text can reach the work budget: it runs
+    // without one.
+    RegexObject regex(RegexObject::Budget::none);
     regex.set_pattern("id=(\\d+)", true, true, false);
     const int pages = std::min(inputs.page_count, kMaxKeywordPages);
     int& count = summary_.ids_written;
@@ -211,11 +220,28 @@ void KeywordHarvest::run() {
     // stop that comes during the reading drops it.
     PendingFetch fetch;
     std::string address;  // of the page on its way
+    // The next request's address is made ahead, with the last request's word,
+    // while a page is on its way: between a page's arrival and the next
+    // request only a changed word costs making it.
+    struct {
+        int page = 0;  // whose address is made; 0: none
+        std::string word, address;
+    } ahead;
     const auto request = [&](int page) {
         ++summary_.pages_requested;
         // The word is read afresh for every page, the sort key and the count once.
-        address = keyword_search_address(keyword_inputs_from(env_.settings()).keyword, sort_key, page, market.search);
+        std::string word = keyword_now();
+        if (ahead.page != page || ahead.word != word)
+            ahead.address = keyword_search_address(word, sort_key, page, market.search);
+        address = std::move(ahead.address);
+        ahead.page = 0;
+        ahead.word = std::move(word);
         return env_.web.start_fetch(address);
+    };
+    const auto prepare = [&](int page) {
+        if (page > pages || ahead.page == page) return;
+        ahead.address = keyword_search_address(ahead.word, sort_key, page, market.search);
+        ahead.page = page;
     };
     // While the user passes a check the button says so; a press of it is the
     // stop press, and the harvest goes on from the refused page otherwise.
@@ -243,7 +269,8 @@ void KeywordHarvest::run() {
         // A stop gives up a page still on its way within half a second.
         std::string failure;
         std::string text = env_.web.finish_fetch(fetch, nullptr, stop_pressed, &failure);
-        const std::string page_address = address;
+        // The next request writes its own address.
+        const std::string page_address = std::move(address);
         if (text.empty()) {
             if (!still_running()) break;
             summary_.lost.push_back({page, failure.empty() ? std::string("?") : failure});
@@ -279,7 +306,7 @@ void KeywordHarvest::run() {
             // and again: the page ends where the search stops moving.
             if (entry.empty() || position <= from) break;
             if (regex.execute(entry) > 0) {
-                id_text += regex.match_text(1, 1);
+                id_text += regex.match_view(1, 1);
                 id_text += "\r\n";
                 ++count;
             }
@@ -287,6 +314,7 @@ void KeywordHarvest::run() {
             if (!still_running()) break;
         }
         if (!still_running()) break;
+        prepare(fetch.active() ? page + 2 : page + 1);
     }
     fetch = PendingFetch();
 

@@ -112,12 +112,14 @@ public:
 
 private:
     void run();
+    std::string keyword_now();
     bool still_running() const { return state_ == KeywordHarvestState::running; }
     void set_state(KeywordHarvestState state);
 
     HarvestEnvironment env_;
     HarvestSummary summary_;
     KeywordHarvestState state_ = KeywordHarvestState::idle;
+    bool reads_window_ = false;  // the settings are the window's own controls
 };
 
 }  // namespace qm

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/gbk.h"
 #include "text/text_primitives.h"
 
@@ -64,6 +68,14 @@ inline size_t bit_count(uint64_t x) {
 
 // Offset of the first byte at or after `i` that is 0x80 or above, or `n`.
 size_t ascii_run_end(const unsigned char* p, size_t i, size_t n) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the high bits are what movemask gathers.
+    for (; i + 16 <= n; i += 16) {
+        const unsigned high =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+        if (high != 0) return i + static_cast<size_t>(std::countr_zero(high));
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 8 <= n; i += 8) {
             uint64_t word;
@@ -227,6 +239,8 @@ struct RegexObject::Impl {
     pcre2_match_data* match_data = nullptr;
     bool compiled = false;  // `code` reflects the current pattern and flags (null: rejected)
     bool jit = false;       // `code` has machine code
+    bool jit_head = false;  // and machine code for a match in a text's head (see first_match_in_head)
+    const bool counted;     // the work budget applies
     StepBudget steps;
 
     // The matches of the last execute as GBK texts, each match's whole text
@@ -242,7 +256,7 @@ struct RegexObject::Impl {
     std::string pattern;
     int compile_count = 0;
 
-    Impl() {
+    explicit Impl(Budget budget) : counted(budget == Budget::counted) {
         compile_context = pcre2_compile_context_create(nullptr);
         match_context = pcre2_match_context_create(nullptr);
         jit_stack = pcre2_jit_stack_create(jit_stack_start, jit_stack_max, nullptr);
@@ -250,7 +264,7 @@ struct RegexObject::Impl {
         if (match_context) {
             pcre2_set_match_limit(match_context, match_limit);
             pcre2_set_depth_limit(match_context, depth_limit);
-            pcre2_set_callout(match_context, count_step, &steps);
+            if (counted) pcre2_set_callout(match_context, count_step, &steps);
             if (jit_stack) pcre2_jit_stack_assign(match_context, nullptr, jit_stack);
         }
     }
@@ -271,6 +285,7 @@ struct RegexObject::Impl {
         code = nullptr;
         compiled = false;
         jit = false;
+        jit_head = false;
         groups = 0;
     }
 
@@ -282,7 +297,7 @@ struct RegexObject::Impl {
         if (!has_engine()) return;
         // ALT_BSUX: \uhhhh and \xhh as users of ECMAScript-style engines write them.
         // AUTO_CALLOUT: every pattern item counts against the step budget.
-        uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_AUTO_CALLOUT;
+        uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX | (counted ? PCRE2_AUTO_CALLOUT : 0);
         if (flags & ignore_case_flag) options |= PCRE2_CASELESS;
         if (flags & multiline_flag)
             options |= PCRE2_MULTILINE;
@@ -303,6 +318,7 @@ struct RegexObject::Impl {
         // so, the interpreter tries every position without that search, and
         // each try counts against the budget.
         jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+        if (jit && !counted) jit_head = pcre2_jit_compile(code, PCRE2_JIT_PARTIAL_HARD) == 0;
         if (!jit) {
             pcre2_code_free(code);
             code = compile_with(PCRE2_NO_START_OPTIMIZE);
@@ -317,6 +333,7 @@ struct RegexObject::Impl {
         uint32_t n = 0;
         pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &n);
         groups = static_cast<int>(n);
+        spans.assign(static_cast<size_t>(groups) + 1, Span{});
     }
 
     // Patterns are compiled when first used, so setting one that is replaced
@@ -331,7 +348,20 @@ struct RegexObject::Impl {
 
     int group_count() const { return groups; }
 
+    // The spans of the match that `rc` (a successful match's result) reports.
+    void read_spans(int rc) {
+        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(match_data);
+        const uint32_t pairs = pcre2_get_ovector_count(match_data);
+        for (int g = 0; g <= groups; ++g) {
+            spans[g] = static_cast<uint32_t>(g) < pairs && g < rc ? Span{ov[2 * g], ov[2 * g + 1]} : Span{};
+            // \K in a lookahead can put the start after the end; treat as empty.
+            if (spans[g].start != PCRE2_UNSET && spans[g].end < spans[g].start) spans[g].end = spans[g].start;
+        }
+    }
+
     int execute(std::string_view text);
+    bool first_match_in_head(std::string_view text, size_t head);
+    void keep_match(std::string_view text, size_t n, const Subject* converted);
 
     void start_budget(std::string_view subject) {
         steps.left = step_budget_base + step_budget_per_byte * subject.size();
@@ -349,24 +379,19 @@ struct RegexObject::Impl {
         spans.assign(static_cast<size_t>(groups) + 1, Span{});
         PCRE2_SIZE from = 0;
         uint32_t options = 0;  // the UTF check runs once, on the first attempt
+        // An empty view may hold no pointer at all, which the engine's
+        // machine code reads through all the same.
+        const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data() ? subject.data() : "");
         while (from <= subject.size()) {
             // Machine code is entered directly: the general entry's checks cost
             // more than a short match. (It checks no UTF-8, and needs not: the
             // subject is our own conversion.)
-            int rc = jit ? pcre2_jit_match(re, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
-                                           0, match_data, match_context)
-                         : pcre2_match(re, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
-                                       options, match_data, match_context);
+            int rc = jit ? pcre2_jit_match(re, bytes, subject.size(), from, 0, match_data, match_context)
+                         : pcre2_match(re, bytes, subject.size(), from, options, match_data, match_context);
             options = PCRE2_NO_UTF_CHECK;
             if (rc == PCRE2_ERROR_NOMATCH) break;
             if (rc < 0) return Run::runaway;
-            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(match_data);
-            const uint32_t pairs = pcre2_get_ovector_count(match_data);
-            for (int g = 0; g <= groups; ++g) {
-                spans[g] = static_cast<uint32_t>(g) < pairs && g < rc ? Span{ov[2 * g], ov[2 * g + 1]} : Span{};
-                // \K in a lookahead can put the start after the end; treat as empty.
-                if (spans[g].start != PCRE2_UNSET && spans[g].end < spans[g].start) spans[g].end = spans[g].start;
-            }
+            read_spans(rc);
             if (!on_match(spans)) return Run::runaway;
             if (!global) break;
             const PCRE2_SIZE end = spans[0].end;
@@ -381,7 +406,7 @@ struct RegexObject::Impl {
     }
 };
 
-RegexObject::RegexObject() : impl_(std::make_unique<Impl>()) {}
+RegexObject::RegexObject(Budget budget) : impl_(std::make_unique<Impl>(budget)) {}
 RegexObject::~RegexObject() = default;
 
 bool RegexObject::set_pattern(std::string_view pattern, bool ignore_case, bool multiline, bool global) {
@@ -396,25 +421,57 @@ bool RegexObject::set_pattern(std::string_view pattern, bool ignore_case, bool m
     return true;
 }
 
+// Keeps the texts of `spans` as match `n` (from 0); the spans are offsets
+// into `converted`, or into `text` itself when none.
+void RegexObject::Impl::keep_match(std::string_view text, size_t n, const Subject* converted) {
+    width = spans.size();
+    if (texts.size() < (n + 1) * width) texts.resize((n + 1) * width);
+    std::string* out = texts.data() + n * width;
+    for (const Span& s : spans) {
+        if (s.start == PCRE2_UNSET) {
+            (out++)->clear();
+            continue;
+        }
+        const size_t from = converted ? converted->to_gbk(s.start) : s.start;
+        const size_t to = converted ? converted->to_gbk(s.end) : s.end;
+        (out++)->assign(text.data() + from, to - from);
+    }
+}
+
+// The first match, looked for in the text's first `head` bytes (all ASCII:
+// the engine's form as they are) as if more text might follow. A match found
+// there needed nothing past the head, and every earlier start failed
+// without reaching the head's end, so the whole text gives that same match.
+// False when the head cannot tell: the whole text decides.
+bool RegexObject::Impl::first_match_in_head(std::string_view text, size_t head) {
+    pcre2_code* re = ready_code();
+    if (!re) return false;
+    const auto* bytes = reinterpret_cast<PCRE2_SPTR>(text.data());
+    const int rc = jit_head ? pcre2_jit_match(re, bytes, head, 0, PCRE2_PARTIAL_HARD, match_data, match_context)
+                            : pcre2_match(re, bytes, head, 0, PCRE2_PARTIAL_HARD | PCRE2_NO_UTF_CHECK, match_data,
+                                          match_context);
+    if (rc <= 0) return false;  // none, a partial match, or a limit: only the whole text can say
+    read_spans(rc);
+    keep_match(text, 0, nullptr);
+    match_n = 1;
+    return true;
+}
+
 // Runs the pattern over `text` and keeps the matches' texts; a run that
 // does not end normally keeps none.
 int RegexObject::Impl::execute(std::string_view text) {
     match_n = 0;
-    subject.assign(text);
     width = static_cast<size_t>(groups) + 1;
+    if (!counted && !(flags & global_flag)) {
+        size_t head = ascii_run_end(reinterpret_cast<const unsigned char*>(text.data()), 0, text.size());
+        // A line start right at the head's end would not be seen as one there.
+        while (head > 0 && (text[head - 1] == '\r' || text[head - 1] == '\n')) --head;
+        if (head > 0 && head < text.size() && first_match_in_head(text, head)) return 1;
+    }
+    subject.assign(text);
     size_t n = 0;
-    const Run run = for_each_match(subject.utf8(), [&](const std::vector<Span>& found) {
-        width = found.size();
-        if (texts.size() < (n + 1) * width) texts.resize((n + 1) * width);
-        std::string* out = texts.data() + n * width;
-        for (const Span& s : found) {
-            if (s.start == PCRE2_UNSET) {
-                (out++)->clear();
-                continue;
-            }
-            const size_t from = subject.to_gbk(s.start);
-            (out++)->assign(text.data() + from, subject.to_gbk(s.end) - from);
-        }
+    const Run run = for_each_match(subject.utf8(), [&](const std::vector<Span>&) {
+        keep_match(text, n, &subject);
         ++n;
         return true;
     });
@@ -426,7 +483,9 @@ int RegexObject::execute(std::string_view text) { return impl_->execute(text); }
 
 int RegexObject::match_count() const { return static_cast<int>(impl_->match_n); }
 
-std::string RegexObject::match_text(int i, int k) const {
+std::string RegexObject::match_text(int i, int k) const { return std::string(match_view(i, k)); }
+
+std::string_view RegexObject::match_view(int i, int k) const {
     if (i < 1 || static_cast<size_t>(i) > impl_->match_n) return {};
     if (k < 0) k = 0;
     if (static_cast<size_t>(k) >= impl_->width) return {};

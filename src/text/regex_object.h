@@ -16,8 +16,14 @@ namespace qm {
 class RegexObject {
 public:
     enum Flag { ignore_case_flag = 1, multiline_flag = 2, global_flag = 4 };
+    // Whether a call counts the engine's steps against the work budget. Only
+    // the program's own patterns, whose every match attempt takes a handful
+    // of steps and so can never reach the budget, go without: they then run
+    // without a callout at every step, and a first match found in the text's
+    // ASCII head spares the conversion of the rest.
+    enum class Budget { counted, none };
 
-    RegexObject();
+    explicit RegexObject(Budget budget = Budget::counted);
     ~RegexObject();
     RegexObject(const RegexObject&) = delete;
     RegexObject& operator=(const RegexObject&) = delete;
@@ -33,6 +39,8 @@ public:
     int match_count() const;
     // Match i (from 1); group k (0 = the whole match). Empty when absent.
     std::string match_text(int i, int k = 0) const;
+    // The same without a copy, valid until the next execute.
+    std::string_view match_view(int i, int k = 0) const;
     // Replacement tokens: $1..$99, $&, $`, $', $$.
     std::string replace(std::string_view text, std::string_view replacement);
     std::string replace(std::string_view text, std::string_view replacement,

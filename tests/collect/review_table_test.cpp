@@ -239,6 +239,8 @@ TEST_F(ReviewTableTest, RenderKeepsOneAtATimeReplacement) {
          "说b了|b"_gbk},
         {"a value ending in half a character hides the next placeholder", "#评论##买家#"_gbk, "x\x81", "b", "\"",
          "x\x81" + "#买家#"_gbk},
+        {"a character whose second byte is a letter ends before the next placeholder", "#评论##买家#"_gbk,
+         "\x81@", "b", "\"", "\x81@b"},
         {"half a character in the template hides a placeholder", "x\x81" + "#评论#"_gbk, "c", "b", "\"",
          "x\x81" + "#评论#"_gbk},
         {"an empty value joins the text around it into a later placeholder",

@@ -168,6 +168,36 @@ TEST(KeywordHarvest, EntryMarkersCutEntriesExactly) {
     }
 }
 
+// An entry's first ID is found before its Chinese title as after it: entries
+// cut so that the only ID follows the title (the same-style link's), and so
+// that the title comes right after the item link, in either layout.
+TEST(KeywordHarvest, AnEntrysFirstIdStandsBeforeOrAfterItsTitle) {
+    const Strings tokens = {"8000001", "8000002:caps", "8000003:9999999", "-", "8000004"};
+    const struct {
+        bool grid;
+        std::string left, right;  // as stored: '' for each double quote
+        std::string expected;
+    } cases[] = {
+        {false, "target=''_blank''>", "</li>", "9999999\r\n"},
+        {true, "target=''_blank''>", "</div>", "9999999\r\n"},
+        {false, "<li class=''list-item''>", "</a>", "8000001\r\n8000002\r\n8000003\r\n8000004\r\n"},
+        {false, "<h3", "</h3>", "8000001\r\n8000002\r\n8000003\r\n8000004\r\n"},
+    };
+    for (const auto& c : cases) {
+        sim::Fixture f;
+        f.searches.push_back(search("女装", tokens));
+        f.searches.back().grid = c.grid;
+        KeywordHarness h(std::move(f));
+        MarketRules rules = built_in_market_rules();
+        (c.grid ? rules.search.grid_entry_left : rules.search.list_entry_left) = c.left;
+        (c.grid ? rules.search.grid_entry_right : rules.search.list_entry_right) = c.right;
+        h.harvest().set_market_rules(&rules);
+        h.set(kc::page_count(), "1");
+        h.click();
+        EXPECT_EQ(h.file().value_or("<none>"), c.expected) << c.grid << " " << c.left << " " << c.right;
+    }
+}
+
 TEST(KeywordHarvest, TheListBlockWinsOverAGridBlockOnTheSamePage) {
     sim::Fixture f;
     f.searches.push_back(search("女装", ids(8100001, 3)));
@@ -210,6 +240,39 @@ TEST(KeywordHarvest, TheWordIsReadAgainForEveryPage) {
     Strings expected = ids(5000001, 40);
     for (const std::string& id : ids(6000041, 40)) expected.push_back(id);
     EXPECT_EQ(h.file().value_or(""), id_lines(expected));
+}
+
+// A word typed before any page's request is the one that request asks for,
+// whether requests follow pages at once or after a pause, and whichever page
+// the harvest had already made an address for.
+TEST(KeywordHarvest, ANewWordIsAskedForFromTheNextRequestOn) {
+    const struct {
+        int interval_ms;
+        size_t typed_in_pause;  // 1-based: the pause before that request
+    } cases[] = {{0, 2}, {0, 3}, {10, 2}, {10, 3}};
+    for (const auto& c : cases) {
+        sim::Fixture f;
+        f.searches.push_back(search("女装", ids(5000001, 120)));
+        f.searches.push_back(search("T恤", ids(6000001, 120)));
+        KeywordHarness h(std::move(f), c.interval_ms);
+        h.set(kc::page_count(), "3");
+        h.on_pause = [&] {
+            if (h.pauses().size() == c.typed_in_pause) h.set(kc::keyword(), "T恤");
+        };
+        h.click();
+        Strings expected;
+        for (size_t page = 1; page <= 3; ++page) {
+            const long long first = page < c.typed_in_pause ? 5000001 : 6000001;
+            for (const std::string& id : ids(first + 40 * static_cast<long long>(page - 1), 40)) expected.push_back(id);
+        }
+        EXPECT_EQ(h.file().value_or(""), id_lines(expected)) << c.interval_ms << " " << c.typed_in_pause;
+        const Strings searches = h.searches();
+        ASSERT_EQ(searches.size(), 3u);
+        for (size_t page = 1; page <= 3; ++page)
+            EXPECT_NE(searches[page - 1].find(page < c.typed_in_pause ? "q=%C5%AE%D7%B0&" : "q=T%D0%F4&"),
+                      std::string::npos)
+                << c.interval_ms << " " << c.typed_in_pause << " page " << page;
+    }
 }
 
 // A program without a window gives the harvest its settings: the path, the

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "support/heap_peak.h"
 #include "text/gbk.h"
@@ -227,6 +229,113 @@ TEST(RegexObject, ViewsIntoALongerTextMatchLikeCopiesOfTheParts) {
                                 << pattern << " on " << testing::PrintToString(part) << " match " << i;
                 }
             }
+        }
+    }
+}
+
+// An object without a work budget looks for a first match in the ASCII head
+// of a text before converting the rest. What it finds is what the whole text
+// gives: matches that reach the head's end, line ends and word edges there,
+// look-aheads at Chinese text, and matches wholly after the head.
+TEST(RegexObject, WithoutABudgetAFirstMatchIsTheWholeTextsFirstMatch) {
+    const struct {
+        const char* pattern;
+        bool multiline;
+        std::string text;
+        std::vector<std::string> groups;  // of the first match; none: no match
+    } cases[] = {
+        {"id=(\\d+)", true, "<a href=\"x?id=123\">"_gbk + "标题"_gbk, {"id=123", "123"}},
+        {"id=(\\d+)", true, "?ID=12"_gbk + "好"_gbk, {"ID=12", "12"}},      // the digits run up to the head's end
+        {"id=(\\d+)", true, "id=x"_gbk + "好"_gbk + "id=9", {"id=9", "9"}},  // the only match after the head
+        {"id=(\\d+)", true, "id=5", {"id=5", "5"}},                          // all ASCII
+        {"id=(\\d+)", true, "\x81" "id=5", {}},        // "\x81i" is one character: no "id=" starts there
+        {"id=(\\d+)", true, "x\x81" "id=5", {}},
+        {"id=(\\d+)", true, "x\x81\x40" "id=5", {"id=5", "5"}},
+        {"a\\n^|", true, "a\n"_gbk + "好"_gbk, {"a\n"}},           // a line starts where the head ends
+        {"a\\r?$", true, "ba\r\n"_gbk + "好"_gbk, {"a\r"}},
+        {"b$", false, "ab"_gbk + "好"_gbk, {}},
+        {"x\\b", true, "x"_gbk + "好"_gbk, {"x"}},
+        {"(.)a(?!\\S)", true, "xa"_gbk + "好ya"_gbk, {"ya", "y"}},  // the look-ahead sees the Chinese
+        {"z*", true, "ab"_gbk + "好"_gbk, {""}},
+        {".{3}", true, "ab"_gbk + "好c"_gbk, {"ab"_gbk + "好"_gbk}},
+        {"(?<=b)c|c", true, "ac"_gbk + "好"_gbk, {"c"}},
+    };
+    for (const auto& c : cases) {
+        for (const auto budget : {RegexObject::Budget::counted, RegexObject::Budget::none}) {
+            RegexObject re(budget);
+            re.set_pattern(c.pattern, true, c.multiline, false);
+            const std::string shown = std::string(c.pattern) + " on " + testing::PrintToString(c.text) +
+                                      (budget == RegexObject::Budget::none ? " without budget" : "");
+            ASSERT_EQ(re.execute(c.text), c.groups.empty() ? 0 : 1) << shown;
+            for (size_t k = 0; k < c.groups.size(); ++k) {
+                EXPECT_EQ(re.match_text(1, static_cast<int>(k)), c.groups[k]) << shown << " group " << k;
+                EXPECT_EQ(re.match_view(1, static_cast<int>(k)), c.groups[k]) << shown << " group " << k;
+            }
+            EXPECT_EQ(re.submatch_count() + (c.groups.empty() ? 0 : 1), static_cast<int>(c.groups.size()))
+                << shown;
+            EXPECT_EQ(re.test(c.text), !c.groups.empty()) << shown;
+        }
+    }
+    // Every cut of a page entry and of a text with line ends before Chinese,
+    // first and every match: no difference at all.
+    const std::string texts[] = {
+        "<li class=\"item\"><a href=\"i.htm?id=600\r\n12&amp;x=1\">"_gbk + "女装 id=7 T恤"_gbk + "</a>\x81</li>",
+        "a1\r\n"_gbk + "好"_gbk + "b2\n"_gbk + "评"_gbk + "c\r"_gbk + "价"_gbk + "d ",
+    };
+    const char* patterns[] = {"id=(\\d+)", "^\\S+", "\\d+$", "\\b\\w+", "[^<]+", "(?m)^.", "\\s+(?=\\S)",
+                              "\\R", "(?<=\\n)\\S", "\\w\\B", "\\w$|\\n^", "\\Z"};
+    for (const std::string& entry : texts) {
+        for (const char* pattern : patterns) {
+            for (const bool global : {false, true}) {
+                RegexObject counted, unbudgeted(RegexObject::Budget::none);
+                counted.set_pattern(pattern, true, true, global);
+                unbudgeted.set_pattern(pattern, true, true, global);
+                for (size_t from = 0; from <= entry.size(); ++from) {
+                    for (size_t to = from; to <= entry.size(); ++to) {
+                        const std::string_view part = std::string_view(entry).substr(from, to - from);
+                        const int n = counted.execute(part);
+                        ASSERT_EQ(unbudgeted.execute(part), n) << pattern << " on " << testing::PrintToString(part);
+                        for (int i = 1; i <= n; ++i)
+                            for (int k = 0; k <= counted.submatch_count(); ++k)
+                                ASSERT_EQ(unbudgeted.match_text(i, k), counted.match_text(i, k))
+                                    << pattern << " on " << testing::PrintToString(part) << " match " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A match read as a view may itself be the next execute's text, with or
+// without Chinese (the head of the text, or the text converted whole).
+TEST(RegexObject, AMatchCanBeTheNextText) {
+    for (const auto budget : {RegexObject::Budget::counted, RegexObject::Budget::none}) {
+        for (const std::string& text : {std::string("x<a<b<c>>>y"), "好<a<b<c>>>价"_gbk}) {
+            RegexObject re(budget);
+            re.set_pattern("<(.+)>", true, true, false);
+            ASSERT_EQ(re.execute(text), 1);
+            EXPECT_EQ(re.match_view(1, 1), "a<b<c>>");
+            ASSERT_EQ(re.execute(re.match_view(1, 1)), 1);
+            EXPECT_EQ(re.match_view(1, 1), "b<c>");
+            ASSERT_EQ(re.execute(re.match_view(1, 0)), 1);
+            EXPECT_EQ(re.match_view(1, 0), "<b<c>>");
+            EXPECT_EQ(re.match_text(1, 1), "b<c>");
+        }
+    }
+}
+
+// An empty view need not point anywhere: it is an empty text all the same,
+// for a pattern whose machine code reads the text where "" would not.
+TEST(RegexObject, AnEmptyViewWithoutAPointerIsAnEmptyText) {
+    const std::string pattern = "(a\n@@|)(b)?\n@&\n$2$1\n@@|";
+    for (const auto budget : {RegexObject::Budget::counted, RegexObject::Budget::none}) {
+        for (const bool global : {false, true}) {
+            RegexObject re(budget);
+            re.set_pattern(pattern, true, true, global);
+            const int n = re.execute("");
+            EXPECT_EQ(re.execute(std::string_view()), n);
+            EXPECT_EQ(re.replace(std::string_view(), "x"), re.replace("", "x"));
+            EXPECT_EQ(re.test(std::string_view()), re.test(""));
         }
     }
 }
