@@ -1,5 +1,7 @@
 #include "collect/piece_plan.h"
 
+#include <algorithm>
+
 #include "text/text_primitives.h"
 
 namespace qm {
@@ -51,6 +53,10 @@ PiecePlans::PiecePlans(const std::vector<std::string>& pieces, const std::vector
         if (placeholder.size() < 3 || placeholder.front() != '#' || placeholder.back() != '#' ||
             placeholder.find(kMark) != std::string::npos)
             return;
+    for (const std::string& placeholder : placeholders) {
+        longest_inside_ = std::max(longest_inside_, placeholder.size() - 2);
+        for (size_t i = 1; i + 1 < placeholder.size(); ++i) inside_bytes_.set(folded(placeholder[i]));
+    }
     std::vector<FoldedMarker> markers;
     markers.reserve(placeholders.size());
     for (const std::string& placeholder : placeholders) markers.emplace_back(placeholder);
@@ -84,6 +90,8 @@ bool PiecePlans::takes(std::string_view value) const {
     // With no "#" of its own, a value can only be part of a match that holds
     // it whole; an empty value joins the text on both sides into one.
     if (value.empty() || value.find('#') != std::string_view::npos || !trailing_run_even(value)) return false;
+    // Most values are too long, or begin with a byte no placeholder holds.
+    if (value.size() > longest_inside_ || !inside_bytes_.test(folded(value[0]))) return true;
     for (const std::string& placeholder : placeholders_)
         if (occurs_folded(placeholder, value)) return false;
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ public:
 
 private:
     std::vector<std::string> placeholders_;
+    // What a value must have to lie inside a placeholder's "#" frame: at
+    // most this many bytes, and a first byte (letters folded) it holds.
+    size_t longest_inside_ = 0;
+    std::bitset<256> inside_bytes_;
     std::vector<std::vector<PiecePart>> parts_;
     std::vector<bool> planned_;
 };
