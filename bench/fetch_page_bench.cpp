@@ -93,17 +93,19 @@ void plain_curl(benchmark::State& state, bool same_headers, double& best_seconds
 void BM_PlainCurl(benchmark::State& state) { plain_curl(state, false, g_curl_seconds, g_curl_cpu); }
 void BM_PlainCurlSameHeaders(benchmark::State& state) { plain_curl(state, true, g_same_seconds, g_same_cpu); }
 
-// Three rounds each, alternating, and the best round of each counts: the
+// Seven rounds each, alternating, and the best round of each counts: the
 // machine is shared, and one stray pause would swamp the difference.
-BENCHMARK(BM_FetchPage)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCurl)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCurlSameHeaders)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FetchPage)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCurl)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCurlSameHeaders)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FetchPage)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCurl)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCurlSameHeaders)->Iterations(1)->Unit(benchmark::kMillisecond);
+constexpr int kRounds = 7;
+int register_rounds() {
+    for (int round = 0; round < kRounds; ++round) {
+        benchmark::RegisterBenchmark("BM_FetchPage", BM_FetchPage)->Iterations(1)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_PlainCurl", BM_PlainCurl)->Iterations(1)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_PlainCurlSameHeaders", BM_PlainCurlSameHeaders)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
     qm::sim::MarketSim sim;
     if (!sim.start()) return 1;
     g_sim = &sim;
+    register_rounds();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -119,10 +122,10 @@ int main(int argc, char** argv) {
     // kept connection. libcurl's own default request is shorter, and the
     // header lines fetch_page must send cost the client and the server time.
     if (g_same_seconds > 0 && g_same_cpu > 0)
-        std::printf("best of 3 rounds: fetch_page x%d: %.3f s, plain libcurl sending the same request on a kept "
+        std::printf("best of %d rounds: fetch_page x%d: %.3f s, plain libcurl sending the same request on a kept "
                     "connection: %.3f s, ratio %.3f (target <= 1.05); process CPU, simulator included: %.1f vs "
                     "%.1f us a page, ratio %.3f\n",
-                    kTransfers, g_fetch_seconds, g_same_seconds, g_fetch_seconds / g_same_seconds,
+                    kRounds, kTransfers, g_fetch_seconds, g_same_seconds, g_fetch_seconds / g_same_seconds,
                     g_fetch_cpu * 1e6 / kTransfers, g_same_cpu * 1e6 / kTransfers, g_fetch_cpu / g_same_cpu);
     if (g_curl_seconds > 0 && g_curl_cpu > 0)
         std::printf("plain libcurl with its own default headers: %.3f s, ratio %.3f; process CPU %.1f us a page, "
