@@ -146,14 +146,15 @@ struct ReviewList {
     std::string_view name;  // for the steps: "天猫评论页" or "淘宝评论页" (GBK)
 };
 
-// One record's fields; `content_found` tells a record without its review
-// text from one whose text is empty. Without attribute markers the record
-// itself becomes the attribute source: it is moved there, not copied.
-RawReview read_record(const ReviewListRules& rules, const RecordMarkers& markers, std::string& record,
-                      bool& content_found) {
-    RawReview review;
+// One record's fields into `review`, whose buffers every record of the list
+// reuses; `content_found` tells a record without its review text from one
+// whose text is empty. Without attribute markers the record itself becomes
+// the attribute source: it is swapped there, not copied.
+void read_record(const ReviewListRules& rules, const RecordMarkers& markers, std::string& record,
+                 RawReview& review, bool& content_found) {
     int position = 0;
     const std::string_view content = text_between_view(record, markers.content_left, markers.content_right, position);
+    review.content.clear();
     markers.line_break.append_replaced(review.content, content, "\r\n");
     content_found = position != 0;
     review.content_found = content_found;
@@ -161,20 +162,21 @@ RawReview read_record(const ReviewListRules& rules, const RecordMarkers& markers
     review.buyer.assign(text_between_view(record, markers.buyer_left, markers.buyer_right, position));
     position = 0;
     review.date.assign(text_between_view(record, markers.date_left, markers.date_right, position));
+    review.review_id.clear();
     if (!rules.review_id_left.empty()) {
         position = 0;
         review.review_id.assign(text_between_view(record, markers.review_id_left, markers.review_id_right, position));
     }
-    // Without attribute markers the whole record is where attributes are looked up.
+    // Without attribute markers the whole record is where attributes are looked
+    // up; the buffers trade places, so the next record fills the last one's.
     if (rules.attribute_left.empty()) {
-        review.attribute_source = std::move(record);
+        review.attribute_source.swap(record);
     } else {
         position = 0;
         review.attribute_source.assign(
             text_between_view(record, markers.attribute_left, markers.attribute_right, position));
         review.attribute_source += '"';
     }
-    return review;
 }
 
 // The number a page gives between the total markers; 0 when none.
@@ -222,6 +224,7 @@ ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings&
         if (hooks && hooks->list_ended) hooks->list_ended();
     };
     std::string recordless;  // the last page that gave no record, for the failed step
+    RawReview review;  // each record in turn
 
     // The paging is over: say why, and whether the list failed.
     const auto end = [&](const std::string& why) {
@@ -298,7 +301,7 @@ ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings&
              more = next_record(text, markers, position, record)) {
             ++records;
             bool content_found = false;
-            const RawReview review = read_record(rules, markers, record, content_found);
+            read_record(rules, markers, record, review, content_found);
             if (content_found) ++with_content;
             if (!accept(review)) continue;
             if ((settings.preview && ++accepted >= kPreviewReviews) || stopped) {
