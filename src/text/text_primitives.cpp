@@ -103,7 +103,17 @@ SearchPlan plan_search(std::string_view needle, bool fold) {
         plan.anchor = anchor & 0xFF;
         plan.anchor_rank = static_cast<int>(anchor >> 8);
     }
-    const unsigned check = anchor == best ? second : best;
+    unsigned check = anchor == best ? second : best;
+    // A byte right beside the anchor tends to come with it ("</" opens every
+    // closing tag, "\":" ends every key), so it turns few stops away: the
+    // rarest byte further off checks instead, where the needle has one.
+    if (anchor < kNoKey && check < kNoKey) {
+        const size_t at = anchor & 0xFF;
+        unsigned apart = ~0u;
+        for (size_t i = 0; i < planned; ++i)
+            if (i + 1 < at || i > at + 1) apart = std::min(apart, kAnyKey[nd[i]] | static_cast<unsigned>(i));
+        if (apart < kNoKey) check = apart;
+    }
     if (check < kNoKey) {
         plan.check = check & 0xFF;
         plan.check_folds = plan.fold && is_letter(nd[plan.check]);
