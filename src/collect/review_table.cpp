@@ -1,5 +1,6 @@
 #include "collect/review_table.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -155,6 +156,14 @@ std::string render_item_text(ReviewTable& table, bool content_shuffle, bool seed
     for (const std::string& placeholder : table.placeholders) placeholders.emplace_back(placeholder);
     const PiecePlans plans(table.pieces, table.placeholders);
     std::vector<int> positions(table.columns.size());
+    // Room for about the whole text at once: every value once, and the
+    // longest piece for every review.
+    size_t expected = 0;
+    for (const std::string& piece : table.pieces) expected = std::max(expected, piece.size());
+    expected *= static_cast<size_t>(n);
+    for (const auto& column : table.columns)
+        for (const std::string& value : column->values) expected += value.size();
+    result.reserve(expected);
     for (int k = 1; k <= n; ++k) {
         const int piece = piece_count > 0 ? table.piece_picker.draw(1, piece_count) - 1 : -1;
         bool planned = piece >= 0 && plans.parts(static_cast<size_t>(piece)) != nullptr;
