@@ -25,11 +25,6 @@ struct ReviewColumn {
     UniqueRandomPicker picker;
 };
 
-// The values of one accepted review, one per column in column order.
-struct ReviewEntry {
-    std::vector<std::string> values;
-};
-
 // Where accept_review takes one column's value from, worked out once per table.
 struct ColumnReader {
     enum class Field { content, buyer, date, title, page_title, attribute };
