@@ -27,7 +27,6 @@ const std::string& separator_mark() { return "#分隔#"_gbk; }
 
 // The columns' fields, told apart by name once rather than for every review.
 void prepare_readers(ReviewTable& table) {
-    table.column_readers.clear();
     table.column_readers.reserve(table.columns.size());
     size_t last_content = table.columns.size();
     for (const auto& column : table.columns) {
@@ -104,6 +103,7 @@ std::unique_ptr<ReviewTable> make_review_table(std::string_view template_text, I
         column->name = replace_text(placeholder, "#", "");
         table->columns.push_back(std::move(column));
     }
+    prepare_readers(*table);
     table->pieces = split_text(tmpl, separator_mark());
     return table;
 }
@@ -134,7 +134,6 @@ bool accept_review(ReviewTable& table, const RawReview& review, const CollectSet
         if (rebuild) rebuild_title(table, content, regex.b);
     }
 
-    if (table.column_readers.size() != table.columns.size()) prepare_readers(table);
     std::optional<AttributeSource> attributes;
     for (size_t i = 0; i < table.columns.size(); ++i)
         table.columns[i]->values.push_back(column_value(table, table.column_readers[i], review, content, attributes));

@@ -48,8 +48,8 @@ struct ReviewTable {
     // A file the item itself wrote before: finding it is no reason to
     // rebuild the title.
     std::filesystem::path own_file;
-    // Filled by accept_review on its first review, one per column; and the
-    // buffer its attribute lookups reuse from review to review.
+    // One per column, made with the columns; and the buffer accept_review's
+    // attribute lookups reuse from review to review.
     std::vector<ColumnReader> column_readers;
     std::string attribute_scratch;
 };
