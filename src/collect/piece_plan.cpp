@@ -44,22 +44,23 @@ bool occurs_folded(std::string_view whole, std::string_view part) {
 
 }  // namespace
 
-PiecePlans::PiecePlans(const std::vector<std::string>& pieces, const std::vector<std::string>& placeholders)
-    : placeholders_(placeholders), parts_(pieces.size()), planned_(pieces.size(), false) {
+PiecePlans::PiecePlans(const std::vector<std::string>& pieces, const std::vector<FoldedMarker>& markers)
+    : parts_(pieces.size()), planned_(pieces.size(), false) {
     // A match that takes in part of a value must begin and end on a "#"
     // outside it: only placeholders framed by "#" allow the cut.
-    if (placeholders.size() > kMaxColumns) return;
-    for (const std::string& placeholder : placeholders)
+    if (markers.size() > kMaxColumns) return;
+    for (const FoldedMarker& marker : markers) {
+        const std::string_view placeholder = marker.text();
         if (placeholder.size() < 3 || placeholder.front() != '#' || placeholder.back() != '#' ||
-            placeholder.find(kMark) != std::string::npos)
+            placeholder.find(kMark) != std::string_view::npos)
             return;
-    for (const std::string& placeholder : placeholders) {
+    }
+    for (const FoldedMarker& marker : markers) {
+        const std::string_view placeholder = marker.text();
+        placeholders_.emplace_back(placeholder);
         longest_inside_ = std::max(longest_inside_, placeholder.size() - 2);
         for (size_t i = 1; i + 1 < placeholder.size(); ++i) inside_bytes_.set(folded(placeholder[i]));
     }
-    std::vector<FoldedMarker> markers;
-    markers.reserve(placeholders.size());
-    for (const std::string& placeholder : placeholders) markers.emplace_back(placeholder);
 
     std::string text, scratch;
     for (size_t p = 0; p < pieces.size(); ++p) {

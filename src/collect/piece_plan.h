@@ -7,6 +7,8 @@
 
 namespace qm {
 
+class FoldedMarker;
+
 // One part of a planned template piece: literal text, or the place where a
 // column's value goes.
 struct PiecePart {
@@ -22,8 +24,8 @@ struct PiecePart {
 // the cut cannot be trusted for, is replaced one placeholder at a time.
 class PiecePlans {
 public:
-    // `placeholders` with their "#", in column order.
-    PiecePlans(const std::vector<std::string>& pieces, const std::vector<std::string>& placeholders);
+    // `placeholders` with their "#", in column order, as rendering searches them.
+    PiecePlans(const std::vector<std::string>& pieces, const std::vector<FoldedMarker>& placeholders);
     PiecePlans(const PiecePlans&) = delete;
     PiecePlans& operator=(const PiecePlans&) = delete;
 

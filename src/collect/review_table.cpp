@@ -153,7 +153,7 @@ std::string render_item_text(ReviewTable& table, bool content_shuffle, bool seed
     std::vector<FoldedMarker> placeholders;
     placeholders.reserve(table.placeholders.size());
     for (const std::string& placeholder : table.placeholders) placeholders.emplace_back(placeholder);
-    const PiecePlans plans(table.pieces, table.placeholders);
+    const PiecePlans plans(table.pieces, placeholders);
     std::vector<int> positions(table.columns.size());
     // Room for about the whole text at once: every value once, and the
     // longest piece for every review.
