@@ -1,12 +1,14 @@
 #include "harvest/keyword_harvest.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "collect/verification.h"
 #include "harvest/harvest_report.h"
 #include "harvest/id_file.h"
+#include "harvest/result_markers.h"
 #include "settings/keyword_window_settings.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
@@ -31,7 +33,7 @@ const std::string& info_title() { return "信息："_gbk; }
 
 // Where a result page keeps its entries, in one of its two layouts.
 struct ResultLayout {
-    LenientMarkers block, entry;
+    ResultMarkers block, entry;
 };
 
 // The markers are kept as written in the page templates they were taken
@@ -48,11 +50,11 @@ std::string_view result_block(std::string_view page, const ResultLayout& list, c
                               const ResultLayout*& layout) {
     int position = 0;
     layout = &list;
-    const std::string_view block = text_between_lenient_view(page, list.block, position);
+    const std::string_view block = list.block.between(page, position);
     if (!block.empty()) return block;
     position = 0;
     layout = &grid;
-    return text_between_lenient_view(page, grid.block, position);
+    return grid.block.between(page, position);
 }
 
 ResultLayout list_layout(const SearchRules& rules) {
@@ -301,12 +303,12 @@ void KeywordHarvest::run() {
         int position = 0;
         for (;;) {
             const int from = position;
-            const std::string_view entry = text_between_lenient_view(block, layout->entry, position);
+            const std::string_view entry = layout->entry.between(block, position);
             // An empty left marker (a rules file's) finds the same entry again
             // and again: the page ends where the search stops moving.
             if (entry.empty() || position <= from) break;
-            if (regex.execute(entry) > 0) {
-                id_text += regex.match_view(1, 1);
+            if (const std::optional<std::string_view> id = regex.first_match(entry, 1)) {
+                id_text += *id;
                 id_text += "\r\n";
                 ++count;
             }

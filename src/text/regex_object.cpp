@@ -360,7 +360,10 @@ struct RegexObject::Impl {
     }
 
     int execute(std::string_view text);
+    size_t ascii_head(std::string_view text) const;
+    int match_head(std::string_view text, size_t head);
     bool first_match_in_head(std::string_view text, size_t head);
+    std::optional<std::string_view> first_match(std::string_view text, int k);
     void keep_match(std::string_view text, size_t n, const Subject* converted);
 
     void start_budget(std::string_view subject) {
@@ -372,10 +375,13 @@ struct RegexObject::Impl {
     // advance by one character.
     template <typename OnMatch>
     Run for_each_match(std::string_view subject, OnMatch on_match) {
+        return for_each_match(subject, (flags & global_flag) != 0, on_match);
+    }
+    template <typename OnMatch>
+    Run for_each_match(std::string_view subject, bool global, OnMatch on_match) {
         pcre2_code* re = ready_code();
         if (!re) return Run::rejected;
         start_budget(subject);
-        const bool global = flags & global_flag;
         spans.assign(static_cast<size_t>(groups) + 1, Span{});
         PCRE2_SIZE from = 0;
         uint32_t options = 0;  // the UTF check runs once, on the first attempt
@@ -438,18 +444,33 @@ void RegexObject::Impl::keep_match(std::string_view text, size_t n, const Subjec
     }
 }
 
+// Where a first match may be looked for in the text alone (see match_head):
+// the ASCII head, without a CR or LF at its end (a line start right at the
+// head's end would not be seen as one there); 0 when the whole text decides.
+size_t RegexObject::Impl::ascii_head(std::string_view text) const {
+    if (counted || (flags & global_flag)) return 0;
+    size_t head = ascii_run_end(reinterpret_cast<const unsigned char*>(text.data()), 0, text.size());
+    while (head > 0 && (text[head - 1] == '\r' || text[head - 1] == '\n')) --head;
+    return head < text.size() ? head : 0;
+}
+
 // The first match, looked for in the text's first `head` bytes (all ASCII:
 // the engine's form as they are) as if more text might follow. A match found
 // there needed nothing past the head, and every earlier start failed
 // without reaching the head's end, so the whole text gives that same match.
-// False when the head cannot tell: the whole text decides.
-bool RegexObject::Impl::first_match_in_head(std::string_view text, size_t head) {
+// Its offsets are the text's own. Not above 0 when the head cannot tell: the
+// whole text decides.
+int RegexObject::Impl::match_head(std::string_view text, size_t head) {
     pcre2_code* re = ready_code();
-    if (!re) return false;
+    if (!re) return 0;
     const auto* bytes = reinterpret_cast<PCRE2_SPTR>(text.data());
-    const int rc = jit_head ? pcre2_jit_match(re, bytes, head, 0, PCRE2_PARTIAL_HARD, match_data, match_context)
-                            : pcre2_match(re, bytes, head, 0, PCRE2_PARTIAL_HARD | PCRE2_NO_UTF_CHECK, match_data,
-                                          match_context);
+    return jit_head ? pcre2_jit_match(re, bytes, head, 0, PCRE2_PARTIAL_HARD, match_data, match_context)
+                    : pcre2_match(re, bytes, head, 0, PCRE2_PARTIAL_HARD | PCRE2_NO_UTF_CHECK, match_data,
+                                  match_context);
+}
+
+bool RegexObject::Impl::first_match_in_head(std::string_view text, size_t head) {
+    const int rc = match_head(text, head);
     if (rc <= 0) return false;  // none, a partial match, or a limit: only the whole text can say
     read_spans(rc);
     keep_match(text, 0, nullptr);
@@ -462,12 +483,7 @@ bool RegexObject::Impl::first_match_in_head(std::string_view text, size_t head) 
 int RegexObject::Impl::execute(std::string_view text) {
     match_n = 0;
     width = static_cast<size_t>(groups) + 1;
-    if (!counted && !(flags & global_flag)) {
-        size_t head = ascii_run_end(reinterpret_cast<const unsigned char*>(text.data()), 0, text.size());
-        // A line start right at the head's end would not be seen as one there.
-        while (head > 0 && (text[head - 1] == '\r' || text[head - 1] == '\n')) --head;
-        if (head > 0 && head < text.size() && first_match_in_head(text, head)) return 1;
-    }
+    if (const size_t head = ascii_head(text); head > 0 && first_match_in_head(text, head)) return 1;
     subject.assign(text);
     size_t n = 0;
     const Run run = for_each_match(subject.utf8(), [&](const std::vector<Span>&) {
@@ -479,7 +495,36 @@ int RegexObject::Impl::execute(std::string_view text) {
     return static_cast<int>(match_n);
 }
 
+std::optional<std::string_view> RegexObject::Impl::first_match(std::string_view text, int k) {
+    if (k < 0) k = 0;
+    if (const size_t head = ascii_head(text); head > 0) {
+        if (const int rc = match_head(text, head); rc > 0) {
+            // As read_spans, for the one group asked for.
+            if (k > groups || k >= rc || static_cast<uint32_t>(k) >= pcre2_get_ovector_count(match_data))
+                return std::string_view();
+            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(match_data);
+            const PCRE2_SIZE start = ov[2 * k];
+            if (start == PCRE2_UNSET) return std::string_view();
+            return text.substr(start, std::max(ov[2 * k + 1], start) - start);
+        }
+    }
+    subject.assign(text);
+    std::optional<std::string_view> found;
+    const Run run = for_each_match(subject.utf8(), false, [&](const std::vector<Span>& spans) {
+        found = std::string_view();
+        if (static_cast<size_t>(k) >= spans.size() || spans[k].start == PCRE2_UNSET) return true;
+        const size_t from = subject.to_gbk(spans[k].start);
+        found = text.substr(from, subject.to_gbk(spans[k].end) - from);
+        return true;
+    });
+    return run == Run::done ? found : std::nullopt;
+}
+
 int RegexObject::execute(std::string_view text) { return impl_->execute(text); }
+
+std::optional<std::string_view> RegexObject::first_match(std::string_view text, int k) {
+    return impl_->first_match(text, k);
+}
 
 int RegexObject::match_count() const { return static_cast<int>(impl_->match_n); }
 
