@@ -1,5 +1,6 @@
 #include "harvest/result_markers.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -41,15 +42,22 @@ private:
 
 constexpr int kRare = 100;
 
-// How rare a byte is in a result page, roughly: the bytes of markup and
+// How rare each byte is in a result page, roughly: the bytes of markup and
 // Chinese text, most common first, rank low; anything else is rare.
-int page_rank(char byte) {
-    static constexpr std::string_view common = " e\"tao=<>isnr/lcdhp-mu.:gf_bw0123456789yvk;x";
-    const auto c = static_cast<unsigned char>(lower(static_cast<unsigned char>(byte)));
-    if (c >= 0x80) return 0;
-    const size_t at = common.find(static_cast<char>(c));
-    return at == std::string_view::npos ? kRare : static_cast<int>(at) + 1;
+constexpr std::array<int, 256> page_ranks() {
+    std::array<int, 256> ranks{};
+    constexpr std::string_view common = " e\"tao=<>isnr/lcdhp-mu.:gf_bw0123456789yvk;x";
+    for (size_t c = 0; c < 256; ++c) ranks[c] = c >= 0x80 ? 0 : kRare;
+    for (size_t i = 0; i < common.size(); ++i) {
+        const auto c = static_cast<unsigned char>(common[i]);
+        ranks[c] = static_cast<int>(i) + 1;
+        if (c >= 'a' && c <= 'z') ranks[c - 32] = static_cast<int>(i) + 1;
+    }
+    return ranks;
 }
+constexpr std::array<int, 256> kPageRanks = page_ranks();
+
+int page_rank(char byte) { return kPageRanks[static_cast<unsigned char>(byte)]; }
 
 }  // namespace
 
@@ -105,6 +113,24 @@ QM_INLINE bool QuickMarker::matches_at(const unsigned char* at, size_t room) con
     std::uint64_t x;
     std::memcpy(&x, at + 8 * (n - 1), 8);
     return ((x | case_bits_[n - 1]) & tail_mask_) == words_[n - 1];
+}
+
+size_t QuickMarker::find_near(std::string_view text, size_t from) const {
+    const size_t n = text.size();
+    const size_t m = marker_.size();
+    if (m == 0 || from > n || m > n - from) return npos;
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t last = n - m;
+    const size_t near_end = std::min(last + 1, from + kNear);
+    Boundaries boundaries(t, from);
+    for (size_t p = from; p < near_end; ++p) {
+        if ((t[p + probe_at_[0]] | probe_case_[0]) != probe_byte_[0] ||
+            (t[p + probe_at_[1]] | probe_case_[1]) != probe_byte_[1])
+            continue;
+        if (matches_at(t + p, n - p) && boundaries.at(p)) return p;
+    }
+    // Boundaries still count from where the search began.
+    return find_at(text, near_end, from);
 }
 
 size_t QuickMarker::find_at(std::string_view text, size_t from, size_t sync) const {
@@ -211,7 +237,7 @@ std::string_view ResultMarkers::between(std::string_view text, const QuickMarker
     const size_t n = text.size();
     const size_t from = position < 1 ? 0 : static_cast<size_t>(position) - 1;
     if (from >= n) return {};
-    const size_t s0 = left.find_at(text, from, from);
+    const size_t s0 = left.find_near(text, from);
     if (s0 == npos) return {};
     const size_t left_end = s0 + left.text().size();  // where the entry starts
     if (left_end >= n) return {};

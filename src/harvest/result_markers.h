@@ -29,6 +29,11 @@ public:
     // As FoldedMarker(marker).find_at(text, from, sync): 0-based, npos when
     // absent; an empty marker is never found.
     size_t find_at(std::string_view text, size_t from, size_t sync) const;
+    // The same with `sync` at `from`, looking at the first few offsets one
+    // by one before any wider scan: a page's next entry starts right after
+    // the last one ended.
+    size_t find_near(std::string_view text, size_t from) const;
+    static constexpr size_t kNear = 8;
 
 private:
     bool matches_at(const unsigned char* at, size_t room) const;

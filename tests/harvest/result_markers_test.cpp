@@ -56,6 +56,8 @@ TEST(QuickMarker, FindsWhatTheFoldedMarkerFinds) {
                         << testing::PrintToString(marker) << " in " << testing::PrintToString(text) << " from "
                         << from << " sync " << sync;
                 }
+                ASSERT_EQ(quick.find_near(text, from), folded.find_at(text, from, from))
+                    << testing::PrintToString(marker) << " in " << testing::PrintToString(text) << " near " << from;
             }
         }
     }
