@@ -148,6 +148,11 @@ KeywordInputs keyword_inputs_from(const FormValues& values) {
 }
 
 KeywordHarvest::KeywordHarvest(HarvestEnvironment env) : env_(std::move(env)) {
+    // Only an entry's first ID counts: its search ends there instead of
+    // reading the rest of the entry for more. The pattern's every attempt
+    // takes a few engine steps, so no text can reach the work budget: it runs
+    // without one.
+    id_regex_.set_pattern("id=(\\d+)", true, true, false);
     if (!env_.pause) env_.pause = pause_with_events;
     reads_window_ = !env_.settings;
     if (!env_.settings) env_.settings = window_form_source(keyword_window_form(), env_.window);
@@ -207,12 +212,7 @@ void KeywordHarvest::run() {
         return is_search_check(page, list_markers, grid_markers, market.verification);
     };
     const std::string sort_key = keyword_sort_key(inputs.sort_position, market.search);
-    // Only an entry's first ID counts: its search ends there instead of
-    // reading the rest of the entry for more. The pattern's every attempt
-    // takes a few engine steps, so no text can reach the work budget: it runs
-    // without one.
-    RegexObject regex(RegexObject::Budget::none);
-    regex.set_pattern("id=(\\d+)", true, true, false);
+    RegexObject& regex = id_regex_;
     const int pages = std::min(inputs.page_count, kMaxKeywordPages);
     int& count = summary_.ids_written;
     std::string id_text;

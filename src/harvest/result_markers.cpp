@@ -175,6 +175,21 @@ size_t QuickMarker::find_narrow(const unsigned char* t, size_t n, size_t from, s
 }
 
 #if defined(QM_QUICK_VECTORS)
+namespace {
+
+// The offsets of the 32 from `at` where both probe bytes fit, as bits.
+__attribute__((target("avx2"), always_inline)) inline unsigned probe_mask(const unsigned char* t0,
+                                                                          const unsigned char* t1, size_t at,
+                                                                          __m256i want0, __m256i want1,
+                                                                          __m256i bits0, __m256i bits1) {
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t0 + at));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t1 + at));
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_cmpeq_epi8(_mm256_or_si256(b0, bits0), want0), _mm256_cmpeq_epi8(_mm256_or_si256(b1, bits1), want1))));
+}
+
+}  // namespace
+
 // Thirty-two candidate offsets at a time: most fail a probe byte and are
 // never compared. The last block overlaps the one before it rather than
 // leaving up to 31 offsets to a narrower walk.
@@ -189,35 +204,25 @@ __attribute__((target("avx2"))) size_t QuickMarker::find_wide(const unsigned cha
     const unsigned char* const t0 = t + probe_at_[0];
     const unsigned char* const t1 = t + probe_at_[1];
     Boundaries boundaries(t, sync);
-    const size_t final_block = last - 31;
-    for (size_t q = from;;) {
-        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t0 + q));
-        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t1 + q));
-        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(
-            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(b0, bits0), want0),
-                             _mm256_cmpeq_epi8(_mm256_or_si256(b1, bits1), want1))));
+    const size_t final_block = last - 31;  // the last offset a whole block starts at
+    size_t q = from;
+    unsigned mask = 0;
+    for (;;) {
+        if (q <= final_block) {
+            mask = probe_mask(t0, t1, q, want0, want1, bits0, bits1);
+        } else {
+            if (q > last) return npos;
+            // The offsets before q were looked at already: only the rest of
+            // the final block counts.
+            mask = probe_mask(t0, t1, final_block, want0, want1, bits0, bits1) & (~0u << (q - final_block));
+            q = final_block;
+        }
         for (; mask != 0; mask &= mask - 1) {
             const size_t candidate = q + static_cast<size_t>(std::countr_zero(mask));
             if (matches_at(t + candidate, n - candidate) && boundaries.at(candidate)) return candidate;
         }
         if (q == final_block) return npos;
         q += 32;
-        if (q > final_block) {
-            // The offsets before q were looked at already: only the rest of
-            // the final block counts.
-            const size_t seen = q - final_block;
-            const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t0 + final_block));
-            const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t1 + final_block));
-            mask = static_cast<unsigned>(_mm256_movemask_epi8(
-                _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(c0, bits0), want0),
-                                 _mm256_cmpeq_epi8(_mm256_or_si256(c1, bits1), want1))));
-            mask &= ~0u << seen;
-            for (; mask != 0; mask &= mask - 1) {
-                const size_t candidate = final_block + static_cast<size_t>(std::countr_zero(mask));
-                if (matches_at(t + candidate, n - candidate) && boundaries.at(candidate)) return candidate;
-            }
-            return npos;
-        }
     }
 }
 #endif

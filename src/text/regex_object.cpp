@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "text/gbk.h"
 #include "text/text_primitives.h"
@@ -66,8 +69,29 @@ inline size_t bit_count(uint64_t x) {
     return static_cast<size_t>((x * 0x0101010101010101ULL) >> 56);
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QM_WIDE_ASCII_RUN 1
+// Thirty-two bytes at a time while they fit, where the processor can: a page
+// entry's ASCII head is a hundred bytes or more. Leaves `i` where the rest
+// of the walk goes on when no high byte is found.
+__attribute__((target("avx2"))) size_t wide_ascii_run_end(const unsigned char* p, size_t& i, size_t n) {
+    for (; i + 32 <= n; i += 32) {
+        const unsigned high =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i))));
+        if (high != 0) return i + static_cast<size_t>(std::countr_zero(high));
+    }
+    return n;
+}
+#endif
+
 // Offset of the first byte at or after `i` that is 0x80 or above, or `n`.
 size_t ascii_run_end(const unsigned char* p, size_t i, size_t n) {
+#if defined(QM_WIDE_ASCII_RUN)
+    if (n - i >= 32 && __builtin_cpu_supports("avx2")) {
+        const size_t end = wide_ascii_run_end(p, i, n);
+        if (end < n) return end;
+    }
+#endif
 #if defined(__SSE2__)
     // Sixteen bytes at a time: the high bits are what movemask gathers.
     for (; i + 16 <= n; i += 16) {
@@ -447,7 +471,7 @@ void RegexObject::Impl::keep_match(std::string_view text, size_t n, const Subjec
 // Where a first match may be looked for in the text alone (see match_head):
 // the ASCII head, without a CR or LF at its end (a line start right at the
 // head's end would not be seen as one there); 0 when the whole text decides.
-size_t RegexObject::Impl::ascii_head(std::string_view text) const {
+inline size_t RegexObject::Impl::ascii_head(std::string_view text) const {
     if (counted || (flags & global_flag)) return 0;
     size_t head = ascii_run_end(reinterpret_cast<const unsigned char*>(text.data()), 0, text.size());
     while (head > 0 && (text[head - 1] == '\r' || text[head - 1] == '\n')) --head;
@@ -460,7 +484,7 @@ size_t RegexObject::Impl::ascii_head(std::string_view text) const {
 // without reaching the head's end, so the whole text gives that same match.
 // Its offsets are the text's own. Not above 0 when the head cannot tell: the
 // whole text decides.
-int RegexObject::Impl::match_head(std::string_view text, size_t head) {
+inline int RegexObject::Impl::match_head(std::string_view text, size_t head) {
     pcre2_code* re = ready_code();
     if (!re) return 0;
     const auto* bytes = reinterpret_cast<PCRE2_SPTR>(text.data());
@@ -499,9 +523,9 @@ std::optional<std::string_view> RegexObject::Impl::first_match(std::string_view 
     if (k < 0) k = 0;
     if (const size_t head = ascii_head(text); head > 0) {
         if (const int rc = match_head(text, head); rc > 0) {
-            // As read_spans, for the one group asked for.
-            if (k > groups || k >= rc || static_cast<uint32_t>(k) >= pcre2_get_ovector_count(match_data))
-                return std::string_view();
+            // As read_spans, for the one group asked for (the match data has
+            // a pair for every group: it is made from the pattern).
+            if (k > groups || k >= rc) return std::string_view();
             const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(match_data);
             const PCRE2_SIZE start = ov[2 * k];
             if (start == PCRE2_UNSET) return std::string_view();
