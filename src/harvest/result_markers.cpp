@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(QM_QUICK_VECTORS)
+#include <immintrin.h>
+#endif
+
 #if defined(__GNUC__) || defined(__clang__)
 #define QM_INLINE inline __attribute__((always_inline))
 #else

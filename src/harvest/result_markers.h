@@ -9,8 +9,8 @@
 
 #include "text/text_between.h"
 
+// 32-byte scans where the compiler can make them (used where the processor has them).
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
 #define QM_QUICK_VECTORS 1
 #endif
 
@@ -67,7 +67,6 @@ public:
 
     // As text_between_lenient_view(text, markers, position).
     std::string_view between(std::string_view text, int& position) const;
-    const LenientMarkers& lenient() const { return lenient_; }
 
 private:
     std::string_view between(std::string_view text, const QuickMarker& left, const QuickMarker& right,
