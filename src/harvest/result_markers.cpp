@@ -241,8 +241,8 @@ ResultMarkers::ResultMarkers(std::string_view left, std::string_view right)
                bare_right_.text().empty()) {}
 
 // text_between_view's steps and arithmetic, over QuickMarker's searches.
-std::string_view ResultMarkers::between(std::string_view text, const QuickMarker& left, const QuickMarker& right,
-                                        int& position) const {
+QM_INLINE std::string_view ResultMarkers::between(std::string_view text, const QuickMarker& left,
+                                                  const QuickMarker& right, int& position) const {
     const size_t n = text.size();
     const size_t from = position < 1 ? 0 : static_cast<size_t>(position) - 1;
     if (from >= n) return {};
