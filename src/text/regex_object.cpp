@@ -261,10 +261,15 @@ struct RegexObject::Impl {
     pcre2_jit_stack* jit_stack = nullptr;
     pcre2_code* code = nullptr;
     pcre2_match_data* match_data = nullptr;
+    // Its vector of offsets: it stays where it is for the match data's life.
+    const PCRE2_SIZE* ovector = nullptr;
     bool compiled = false;  // `code` reflects the current pattern and flags (null: rejected)
     bool jit = false;       // `code` has machine code
     bool jit_head = false;  // and machine code for a match in a text's head (see first_match_in_head)
     const bool counted;     // the work budget applies
+#if defined(QM_WIDE_ASCII_RUN)
+    const bool wide = __builtin_cpu_supports("avx2");  // 32-byte scans of an ASCII head
+#endif
     StepBudget steps;
 
     // The matches of the last execute as GBK texts, each match's whole text
@@ -306,6 +311,7 @@ struct RegexObject::Impl {
         pcre2_match_data_free(match_data);
         pcre2_code_free(code);
         match_data = nullptr;
+        ovector = nullptr;
         code = nullptr;
         compiled = false;
         jit = false;
@@ -354,6 +360,7 @@ struct RegexObject::Impl {
             compiled = true;
             return;
         }
+        ovector = pcre2_get_ovector_pointer(match_data);
         uint32_t n = 0;
         pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &n);
         groups = static_cast<int>(n);
@@ -473,7 +480,13 @@ void RegexObject::Impl::keep_match(std::string_view text, size_t n, const Subjec
 // head's end would not be seen as one there); 0 when the whole text decides.
 inline size_t RegexObject::Impl::ascii_head(std::string_view text) const {
     if (counted || (flags & global_flag)) return 0;
-    size_t head = ascii_run_end(reinterpret_cast<const unsigned char*>(text.data()), 0, text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t from = 0;  // where the narrower walk goes on
+    size_t head = text.size();
+#if defined(QM_WIDE_ASCII_RUN)
+    if (wide && text.size() >= 32) head = wide_ascii_run_end(bytes, from, text.size());
+#endif
+    if (head == text.size()) head = ascii_run_end(bytes, from, text.size());
     while (head > 0 && (text[head - 1] == '\r' || text[head - 1] == '\n')) --head;
     return head < text.size() ? head : 0;
 }
@@ -526,10 +539,9 @@ std::optional<std::string_view> RegexObject::Impl::first_match(std::string_view 
             // As read_spans, for the one group asked for (the match data has
             // a pair for every group: it is made from the pattern).
             if (k > groups || k >= rc) return std::string_view();
-            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(match_data);
-            const PCRE2_SIZE start = ov[2 * k];
+            const PCRE2_SIZE start = ovector[2 * k];
             if (start == PCRE2_UNSET) return std::string_view();
-            return text.substr(start, std::max(ov[2 * k + 1], start) - start);
+            return text.substr(start, std::max(ovector[2 * k + 1], start) - start);
         }
     }
     subject.assign(text);
