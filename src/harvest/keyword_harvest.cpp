@@ -216,6 +216,9 @@ void KeywordHarvest::run() {
     const int pages = std::min(inputs.page_count, kMaxKeywordPages);
     int& count = summary_.ids_written;
     std::string id_text;
+    // Room for an ID line (about 14 bytes) for every entry a page usually
+    // has, so the file's text is not copied over as it grows.
+    id_text.reserve(static_cast<size_t>(std::max(pages, 0)) * static_cast<size_t>(std::clamp(market.search.page_step, 0, 100)) * 16);
     const auto stop_pressed = [this] { return state_ == KeywordHarvestState::stopping; };
 
     // The page on its way. With no pause between pages the next one is asked
