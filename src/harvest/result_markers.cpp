@@ -119,7 +119,9 @@ QM_INLINE bool QuickMarker::matches_at(const unsigned char* at, size_t room) con
     return ((x | case_bits_[n - 1]) & tail_mask_) == words_[n - 1];
 }
 
-size_t QuickMarker::find_near(std::string_view text, size_t from) const {
+size_t QuickMarker::find_near(std::string_view text, size_t from) const { return near(text, from); }
+
+QM_INLINE size_t QuickMarker::near(std::string_view text, size_t from) const {
     const size_t n = text.size();
     const size_t m = marker_.size();
     if (m == 0 || from > n || m > n - from) return npos;
@@ -246,7 +248,7 @@ QM_INLINE std::string_view ResultMarkers::between(std::string_view text, const Q
     const size_t n = text.size();
     const size_t from = position < 1 ? 0 : static_cast<size_t>(position) - 1;
     if (from >= n) return {};
-    const size_t s0 = left.find_near(text, from);
+    const size_t s0 = left.near(text, from);
     if (s0 == npos) return {};
     const size_t left_end = s0 + left.text().size();  // where the entry starts
     if (left_end >= n) return {};

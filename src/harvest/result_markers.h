@@ -36,6 +36,8 @@ public:
     static constexpr size_t kNear = 8;
 
 private:
+    friend class ResultMarkers;  // walks with near() inlined
+    size_t near(std::string_view text, size_t from) const;
     bool matches_at(const unsigned char* at, size_t room) const;
     size_t find_rare(const unsigned char* t, size_t n, size_t from, size_t sync) const;
     size_t find_narrow(const unsigned char* t, size_t n, size_t from, size_t sync) const;
