@@ -8,7 +8,6 @@
 #include "collect/verification.h"
 #include "harvest/harvest_report.h"
 #include "harvest/id_file.h"
-#include "harvest/page_addresses.h"
 #include "harvest/result_markers.h"
 #include "settings/keyword_window_settings.h"
 #include "text/gbk.h"
@@ -233,12 +232,12 @@ void KeywordHarvest::run() {
         int page = 0;  // whose address is made; 0: none
         std::string word, address;
     } ahead;
-    PageAddresses addresses(market.search, sort_key);
     const auto request = [&](int page) {
         ++summary_.pages_requested;
         // The word is read afresh for every page, the sort key and the count once.
         std::string word = keyword_now();
-        if (ahead.page != page || ahead.word != word) ahead.address = addresses.address(word, page);
+        if (ahead.page != page || ahead.word != word)
+            ahead.address = keyword_search_address(word, sort_key, page, market.search);
         address = std::move(ahead.address);
         ahead.page = 0;
         ahead.word = std::move(word);
@@ -246,7 +245,7 @@ void KeywordHarvest::run() {
     };
     const auto prepare = [&](int page) {
         if (page > pages || ahead.page == page) return;
-        ahead.address = addresses.address(ahead.word, page);
+        ahead.address = keyword_search_address(ahead.word, sort_key, page, market.search);
         ahead.page = page;
     };
     // While the user passes a check the button says so; a press of it is the

@@ -41,35 +41,14 @@ const std::vector<std::string>& markers() {
     return all;
 }
 
-// Every marker from every offset, boundaries counted from there or from
-// the start: where a folded marker finds itself.
-TEST(QuickMarker, FindsWhatTheFoldedMarkerFinds) {
-    std::mt19937 rng(7);
-    for (int round = 0; round < 60; ++round) {
-        const std::string text = random_text(rng, 1 + round % 30);
-        for (const std::string& marker : markers()) {
-            const FoldedMarker folded(marker);
-            const QuickMarker quick(marker);
-            for (size_t from = 0; from <= text.size() + 1; ++from) {
-                for (const size_t sync : {from, size_t{0}}) {
-                    ASSERT_EQ(quick.find_at(text, from, sync), folded.find_at(text, from, sync))
-                        << testing::PrintToString(marker) << " in " << testing::PrintToString(text) << " from "
-                        << from << " sync " << sync;
-                }
-                ASSERT_EQ(quick.find_near(text, from), folded.find_at(text, from, from))
-                    << testing::PrintToString(marker) << " in " << testing::PrintToString(text) << " near " << from;
-            }
-        }
-    }
-}
-
 // The walk of a page's entries, step by step: the same entries, the same
 // positions, where the lenient search finds them. Empty markers, quotes
 // that only one form has, and pairs found empty are among the pairs.
 TEST(ResultMarkers, WalkAsTheLenientSearchWalks) {
-    const struct {
+    struct Pair {
         std::string left, right;
-    } pairs[] = {
+    };
+    std::vector<Pair> pairs = {
         {"<li class=\"list-item", "</li>"},
         {"<LI CLASS=\"LIST-ITEM\"", "</LI>"},
         {"<li class=", "</li>"},
@@ -83,6 +62,8 @@ TEST(ResultMarkers, WalkAsTheLenientSearchWalks) {
         {"结果"_gbk, "\xB0"},
         {"l", "\xB0l"},
     };
+    // Each marker as the left one too: the near-first search of every shape.
+    for (const std::string& marker : markers()) pairs.push_back({marker, "</li>"});
     std::mt19937 rng(11);
     for (int round = 0; round < 300; ++round) {
         const std::string text = random_text(rng, 1 + round % 40);
