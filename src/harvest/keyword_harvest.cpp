@@ -8,7 +8,6 @@
 #include "collect/verification.h"
 #include "harvest/harvest_report.h"
 #include "harvest/id_file.h"
-#include "harvest/result_markers.h"
 #include "settings/keyword_window_settings.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
@@ -33,7 +32,7 @@ const std::string& info_title() { return "信息："_gbk; }
 
 // Where a result page keeps its entries, in one of its two layouts.
 struct ResultLayout {
-    ResultMarkers block, entry;
+    LenientMarkers block, entry;
 };
 
 // The markers are kept as written in the page templates they were taken
@@ -50,11 +49,11 @@ std::string_view result_block(std::string_view page, const ResultLayout& list, c
                               const ResultLayout*& layout) {
     int position = 0;
     layout = &list;
-    const std::string_view block = list.block.between(page, position);
+    const std::string_view block = text_between_lenient_view(page, list.block, position);
     if (!block.empty()) return block;
     position = 0;
     layout = &grid;
-    return grid.block.between(page, position);
+    return text_between_lenient_view(page, grid.block, position);
 }
 
 ResultLayout list_layout(const SearchRules& rules) {
@@ -217,7 +216,8 @@ void KeywordHarvest::run() {
     std::string id_text;
     // Room for an ID line (about 14 bytes) for every entry a page usually
     // has, so the file's text is not copied over as it grows.
-    id_text.reserve(static_cast<size_t>(std::max(pages, 0)) * static_cast<size_t>(std::clamp(market.search.page_step, 0, 100)) * 16);
+    id_text.reserve(static_cast<size_t>(std::max(pages, 0)) *
+                    static_cast<size_t>(std::clamp(market.search.page_step, 0, 100)) * 16);
     const auto stop_pressed = [this] { return state_ == KeywordHarvestState::stopping; };
 
     // The page on its way. With no pause between pages the next one is asked
@@ -306,7 +306,7 @@ void KeywordHarvest::run() {
         int position = 0;
         for (;;) {
             const int from = position;
-            const std::string_view entry = layout->entry.between(block, position);
+            const std::string_view entry = text_between_lenient_view(block, layout->entry, position);
             // An empty left marker (a rules file's) finds the same entry again
             // and again: the page ends where the search stops moving.
             if (entry.empty() || position <= from) break;

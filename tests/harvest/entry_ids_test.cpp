@@ -1,5 +1,3 @@
-#include "harvest/result_markers.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -15,7 +13,7 @@
 namespace qm {
 namespace {
 
-// Texts made of pieces that trouble a marker search: the markers themselves
+// Texts made of pieces that trouble an entry's reading: the markers themselves
 // in either case, with and without quotes, letters and '<' as GBK trail
 // bytes, lone lead bytes, IDs in either case, digits after a lead byte, and
 // runs long enough for every width of scan.
@@ -32,75 +30,18 @@ std::string random_text(std::mt19937& rng, size_t pieces) {
     return text;
 }
 
-const std::vector<std::string>& markers() {
-    static const std::vector<std::string> all = {
-        "<li class=\"list-item", "</li>", "</LI>", "<!-- end list view -->", "\"", "l", "L", "<", "!",
-        "\xB0l", "\xB0", "l\xB0", "结果"_gbk, "id=", "x\"x", "<li class=", "abcdefgh", "abcdefghi",
-        "<div class=\"col item icon-datalink\"", "",
-    };
-    return all;
-}
-
-// The walk of a page's entries, step by step: the same entries, the same
-// positions, where the lenient search finds them. Empty markers, quotes
-// that only one form has, and pairs found empty are among the pairs.
-TEST(ResultMarkers, WalkAsTheLenientSearchWalks) {
-    struct Pair {
-        std::string left, right;
-    };
-    std::vector<Pair> pairs = {
-        {"<li class=\"list-item", "</li>"},
-        {"<LI CLASS=\"LIST-ITEM\"", "</LI>"},
-        {"<li class=", "</li>"},
-        {"\"", "\""},
-        {"list-item\"", "<"},
-        {"", "</li>"},
-        {"<li", ""},
-        {"\"", "</li>"},
-        {"<", "<"},
-        {"<!-- end", "view -->"},
-        {"结果"_gbk, "\xB0"},
-        {"l", "\xB0l"},
-    };
-    // Each marker as the left one too: the near-first search of every shape.
-    for (const std::string& marker : markers()) pairs.push_back({marker, "</li>"});
-    std::mt19937 rng(11);
-    for (int round = 0; round < 300; ++round) {
-        const std::string text = random_text(rng, 1 + round % 40);
-        for (const auto& pair : pairs) {
-            const LenientMarkers general(pair.left, pair.right);
-            const ResultMarkers quick(pair.left, pair.right);
-            // From every start, as the block search and the walk both ask.
-            for (int start = -1; start <= static_cast<int>(text.size()) + 1; ++start) {
-                int want_position = start, got_position = start;
-                const std::string_view want = text_between_lenient_view(text, general, want_position);
-                const std::string_view got = quick.between(text, got_position);
-                ASSERT_EQ(got.data() - text.data(), want.data() - text.data())
-                    << pair.left << " " << pair.right << " in " << testing::PrintToString(text) << " from " << start;
-                ASSERT_EQ(got.size(), want.size()) << pair.left << " " << pair.right << " from " << start;
-                ASSERT_EQ(got_position, want_position) << pair.left << " " << pair.right << " from " << start;
-                if (want.empty()) {
-                    ASSERT_TRUE(got.empty());
-                }
-            }
-        }
-    }
-}
-
 // The first ID of each entry of a block, read as the harvest reads it
-// (quick markers, first_match without a budget) and through the general
-// path (the lenient search, execute counted against the budget).
+// (first_match without a budget) and through the general path (execute
+// counted against the budget).
 std::vector<std::string> ids_read(std::string_view block, std::string_view left, std::string_view right, bool quick) {
     const LenientMarkers general(left, right);
-    const ResultMarkers fast(left, right);
     RegexObject regex(quick ? RegexObject::Budget::none : RegexObject::Budget::counted);
     regex.set_pattern("id=(\\d+)", true, true, false);
     std::vector<std::string> ids;
     int position = 0;
     for (int guard = 0; guard < 1000; ++guard) {
         const int from = position;
-        const std::string_view entry =
-            quick ? fast.between(block, position) : text_between_lenient_view(block, general, position);
+        const std::string_view entry = text_between_lenient_view(block, general, position);
         if (entry.empty() || position <= from) break;
         if (quick) {
             if (const auto id = regex.first_match(entry, 1)) ids.emplace_back(*id);
@@ -111,7 +52,7 @@ std::vector<std::string> ids_read(std::string_view block, std::string_view left,
     return ids;
 }
 
-TEST(ResultMarkers, EveryEntrysFirstIdIsTheGeneralPathsFirstId) {
+TEST(EntryIds, EveryEntrysFirstIdIsTheGeneralPathsFirstId) {
     const std::string title = "女装连衣裙"_gbk;
     const std::string li = "<li class=\"list-item\">";
     const struct {
