@@ -1,6 +1,7 @@
 #include "harvest/keyword_harvest.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -145,6 +146,11 @@ KeywordInputs keyword_inputs_from(const FormValues& values) {
 }
 
 KeywordHarvest::KeywordHarvest(HarvestEnvironment env) : env_(std::move(env)) {
+    // Only an entry's first ID counts: its search ends there instead of
+    // reading the rest of the entry for more. The pattern's every attempt
+    // takes a few engine steps, so no text can reach the work budget: it runs
+    // without one.
+    id_regex_.set_pattern("id=(\\d+)", true, true, false);
     if (!env_.pause) env_.pause = pause_with_events;
     reads_window_ = !env_.settings;
     if (!env_.settings) env_.settings = window_form_source(keyword_window_form(), env_.window);
@@ -204,15 +210,14 @@ void KeywordHarvest::run() {
         return is_search_check(page, list_markers, grid_markers, market.verification);
     };
     const std::string sort_key = keyword_sort_key(inputs.sort_position, market.search);
-    // Only an entry's first ID counts: its search ends there instead of
-    // reading the rest of the entry for more. The pattern's every attempt
-    // takes a few engine steps, so no text can reach the work budget: it runs
-    // without one.
-    RegexObject regex(RegexObject::Budget::none);
-    regex.set_pattern("id=(\\d+)", true, true, false);
+    RegexObject& regex = id_regex_;
     const int pages = std::min(inputs.page_count, kMaxKeywordPages);
     int& count = summary_.ids_written;
     std::string id_text;
+    // Room for an ID line (about 14 bytes) for every entry a page usually
+    // has, so the file's text is not copied over as it grows.
+    id_text.reserve(static_cast<size_t>(std::max(pages, 0)) *
+                    static_cast<size_t>(std::clamp(market.search.page_step, 0, 100)) * 16);
     const auto stop_pressed = [this] { return state_ == KeywordHarvestState::stopping; };
 
     // The page on its way. With no pause between pages the next one is asked
@@ -305,8 +310,8 @@ void KeywordHarvest::run() {
             // An empty left marker (a rules file's) finds the same entry again
             // and again: the page ends where the search stops moving.
             if (entry.empty() || position <= from) break;
-            if (regex.execute(entry) > 0) {
-                id_text += regex.match_view(1, 1);
+            if (const std::optional<std::string_view> id = regex.first_match(entry, 1)) {
+                id_text += *id;
                 id_text += "\r\n";
                 ++count;
             }

@@ -8,6 +8,7 @@
 #include "harvest/harvest_report.h"
 #include "market/market_rules.h"
 #include "settings/form_values.h"
+#include "text/regex_object.h"
 
 namespace qm {
 
@@ -120,6 +121,8 @@ private:
     HarvestSummary summary_;
     KeywordHarvestState state_ = KeywordHarvestState::idle;
     bool reads_window_ = false;  // the settings are the window's own controls
+    // An entry's item ID; made once, for every harvest of the window.
+    RegexObject id_regex_{RegexObject::Budget::none};
 };
 
 }  // namespace qm

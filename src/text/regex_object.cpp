@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "text/gbk.h"
 #include "text/text_primitives.h"
@@ -66,8 +69,29 @@ inline size_t bit_count(uint64_t x) {
     return static_cast<size_t>((x * 0x0101010101010101ULL) >> 56);
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QM_WIDE_ASCII_RUN 1
+// Thirty-two bytes at a time while they fit, where the processor can: a page
+// entry's ASCII head is a hundred bytes or more. Leaves `i` where the rest
+// of the walk goes on when no high byte is found.
+__attribute__((target("avx2"))) size_t wide_ascii_run_end(const unsigned char* p, size_t& i, size_t n) {
+    for (; i + 32 <= n; i += 32) {
+        const unsigned high =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i))));
+        if (high != 0) return i + static_cast<size_t>(std::countr_zero(high));
+    }
+    return n;
+}
+#endif
+
 // Offset of the first byte at or after `i` that is 0x80 or above, or `n`.
 size_t ascii_run_end(const unsigned char* p, size_t i, size_t n) {
+#if defined(QM_WIDE_ASCII_RUN)
+    if (n - i >= 32 && __builtin_cpu_supports("avx2")) {
+        const size_t end = wide_ascii_run_end(p, i, n);
+        if (end < n) return end;
+    }
+#endif
 #if defined(__SSE2__)
     // Sixteen bytes at a time: the high bits are what movemask gathers.
     for (; i + 16 <= n; i += 16) {
@@ -237,10 +261,15 @@ struct RegexObject::Impl {
     pcre2_jit_stack* jit_stack = nullptr;
     pcre2_code* code = nullptr;
     pcre2_match_data* match_data = nullptr;
+    // Its vector of offsets: it stays where it is for the match data's life.
+    const PCRE2_SIZE* ovector = nullptr;
     bool compiled = false;  // `code` reflects the current pattern and flags (null: rejected)
     bool jit = false;       // `code` has machine code
     bool jit_head = false;  // and machine code for a match in a text's head (see first_match_in_head)
     const bool counted;     // the work budget applies
+#if defined(QM_WIDE_ASCII_RUN)
+    const bool wide = __builtin_cpu_supports("avx2");  // 32-byte scans of an ASCII head
+#endif
     StepBudget steps;
 
     // The matches of the last execute as GBK texts, each match's whole text
@@ -282,6 +311,7 @@ struct RegexObject::Impl {
         pcre2_match_data_free(match_data);
         pcre2_code_free(code);
         match_data = nullptr;
+        ovector = nullptr;
         code = nullptr;
         compiled = false;
         jit = false;
@@ -330,6 +360,7 @@ struct RegexObject::Impl {
             compiled = true;
             return;
         }
+        ovector = pcre2_get_ovector_pointer(match_data);
         uint32_t n = 0;
         pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &n);
         groups = static_cast<int>(n);
@@ -360,7 +391,10 @@ struct RegexObject::Impl {
     }
 
     int execute(std::string_view text);
+    size_t ascii_head(std::string_view text) const;
+    int match_head(std::string_view text, size_t head);
     bool first_match_in_head(std::string_view text, size_t head);
+    std::optional<std::string_view> first_match(std::string_view text, int k);
     void keep_match(std::string_view text, size_t n, const Subject* converted);
 
     void start_budget(std::string_view subject) {
@@ -372,10 +406,13 @@ struct RegexObject::Impl {
     // advance by one character.
     template <typename OnMatch>
     Run for_each_match(std::string_view subject, OnMatch on_match) {
+        return for_each_match(subject, (flags & global_flag) != 0, on_match);
+    }
+    template <typename OnMatch>
+    Run for_each_match(std::string_view subject, bool global, OnMatch on_match) {
         pcre2_code* re = ready_code();
         if (!re) return Run::rejected;
         start_budget(subject);
-        const bool global = flags & global_flag;
         spans.assign(static_cast<size_t>(groups) + 1, Span{});
         PCRE2_SIZE from = 0;
         uint32_t options = 0;  // the UTF check runs once, on the first attempt
@@ -438,18 +475,39 @@ void RegexObject::Impl::keep_match(std::string_view text, size_t n, const Subjec
     }
 }
 
+// Where a first match may be looked for in the text alone (see match_head):
+// the ASCII head, without a CR or LF at its end (a line start right at the
+// head's end would not be seen as one there); 0 when the whole text decides.
+inline size_t RegexObject::Impl::ascii_head(std::string_view text) const {
+    if (counted || (flags & global_flag)) return 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t from = 0;  // where the narrower walk goes on
+    size_t head = text.size();
+#if defined(QM_WIDE_ASCII_RUN)
+    if (wide && text.size() >= 32) head = wide_ascii_run_end(bytes, from, text.size());
+#endif
+    if (head == text.size()) head = ascii_run_end(bytes, from, text.size());
+    while (head > 0 && (text[head - 1] == '\r' || text[head - 1] == '\n')) --head;
+    return head < text.size() ? head : 0;
+}
+
 // The first match, looked for in the text's first `head` bytes (all ASCII:
 // the engine's form as they are) as if more text might follow. A match found
 // there needed nothing past the head, and every earlier start failed
 // without reaching the head's end, so the whole text gives that same match.
-// False when the head cannot tell: the whole text decides.
-bool RegexObject::Impl::first_match_in_head(std::string_view text, size_t head) {
+// Its offsets are the text's own. Not above 0 when the head cannot tell: the
+// whole text decides.
+inline int RegexObject::Impl::match_head(std::string_view text, size_t head) {
     pcre2_code* re = ready_code();
-    if (!re) return false;
+    if (!re) return 0;
     const auto* bytes = reinterpret_cast<PCRE2_SPTR>(text.data());
-    const int rc = jit_head ? pcre2_jit_match(re, bytes, head, 0, PCRE2_PARTIAL_HARD, match_data, match_context)
-                            : pcre2_match(re, bytes, head, 0, PCRE2_PARTIAL_HARD | PCRE2_NO_UTF_CHECK, match_data,
-                                          match_context);
+    return jit_head ? pcre2_jit_match(re, bytes, head, 0, PCRE2_PARTIAL_HARD, match_data, match_context)
+                    : pcre2_match(re, bytes, head, 0, PCRE2_PARTIAL_HARD | PCRE2_NO_UTF_CHECK, match_data,
+                                  match_context);
+}
+
+bool RegexObject::Impl::first_match_in_head(std::string_view text, size_t head) {
+    const int rc = match_head(text, head);
     if (rc <= 0) return false;  // none, a partial match, or a limit: only the whole text can say
     read_spans(rc);
     keep_match(text, 0, nullptr);
@@ -462,12 +520,7 @@ bool RegexObject::Impl::first_match_in_head(std::string_view text, size_t head) 
 int RegexObject::Impl::execute(std::string_view text) {
     match_n = 0;
     width = static_cast<size_t>(groups) + 1;
-    if (!counted && !(flags & global_flag)) {
-        size_t head = ascii_run_end(reinterpret_cast<const unsigned char*>(text.data()), 0, text.size());
-        // A line start right at the head's end would not be seen as one there.
-        while (head > 0 && (text[head - 1] == '\r' || text[head - 1] == '\n')) --head;
-        if (head > 0 && head < text.size() && first_match_in_head(text, head)) return 1;
-    }
+    if (const size_t head = ascii_head(text); head > 0 && first_match_in_head(text, head)) return 1;
     subject.assign(text);
     size_t n = 0;
     const Run run = for_each_match(subject.utf8(), [&](const std::vector<Span>&) {
@@ -479,7 +532,35 @@ int RegexObject::Impl::execute(std::string_view text) {
     return static_cast<int>(match_n);
 }
 
+std::optional<std::string_view> RegexObject::Impl::first_match(std::string_view text, int k) {
+    if (k < 0) k = 0;
+    if (const size_t head = ascii_head(text); head > 0) {
+        if (const int rc = match_head(text, head); rc > 0) {
+            // As read_spans, for the one group asked for (the match data has
+            // a pair for every group: it is made from the pattern).
+            if (k > groups || k >= rc) return std::string_view();
+            const PCRE2_SIZE start = ovector[2 * k];
+            if (start == PCRE2_UNSET) return std::string_view();
+            return text.substr(start, std::max(ovector[2 * k + 1], start) - start);
+        }
+    }
+    subject.assign(text);
+    std::optional<std::string_view> found;
+    const Run run = for_each_match(subject.utf8(), false, [&](const std::vector<Span>& spans) {
+        found = std::string_view();
+        if (static_cast<size_t>(k) >= spans.size() || spans[k].start == PCRE2_UNSET) return true;
+        const size_t from = subject.to_gbk(spans[k].start);
+        found = text.substr(from, subject.to_gbk(spans[k].end) - from);
+        return true;
+    });
+    return run == Run::done ? found : std::nullopt;
+}
+
 int RegexObject::execute(std::string_view text) { return impl_->execute(text); }
+
+std::optional<std::string_view> RegexObject::first_match(std::string_view text, int k) {
+    return impl_->first_match(text, k);
+}
 
 int RegexObject::match_count() const { return static_cast<int>(impl_->match_n); }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,12 @@ public:
     std::string match_text(int i, int k = 0) const;
     // The same without a copy, valid until the next execute.
     std::string_view match_view(int i, int k = 0) const;
+    // The first match's group k as a view of `text` itself: what execute(text)
+    // and match_view(1, k) give for the pattern without the global flag, none
+    // where that finds no match. Keeps no match: the last execute's stay.
+    // For a loop over many short texts, where keeping each match costs as
+    // much as finding it.
+    std::optional<std::string_view> first_match(std::string_view text, int k = 0);
     // Replacement tokens: $1..$99, $&, $`, $', $$.
     std::string replace(std::string_view text, std::string_view replacement);
     std::string replace(std::string_view text, std::string_view replacement,
