@@ -1,5 +1,7 @@
 #include "collect/attribute_lookup.h"
 
+#include <cstring>
+
 #include "text/gbk.h"
 #include "text/text_between.h"
 #include "text/text_primitives.h"
@@ -14,17 +16,24 @@ constexpr std::string_view kObjectLeft = "{\"desc\":\"";
 
 // The first match of `marker` (ASCII case folded) at a boundary at or after
 // `from`, boundaries counted from the first byte. For short markers led by a
-// byte that is no letter ("&nbsp", an object's left marker, a value's end):
-// memchr finds the candidates, no plan is needed.
+// byte that is no letter (a value's end): memchr finds the candidates over
+// the stretch where the marker still fits, no plan is needed.
 size_t find_rare_led(std::string_view text, std::string_view marker, size_t from) {
+    const size_t n = text.size();
+    const size_t m = marker.size();
+    if (m > n || from > n - m) return npos;
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* k = reinterpret_cast<const unsigned char*>(marker.data());
     const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    for (size_t at = text.find(marker[0], from); at != npos; at = text.find(marker[0], at + 1)) {
-        if (text.size() - at < marker.size()) return npos;
+    const size_t last = n - m;
+    for (size_t p = from; p <= last;) {
+        const void* hit = std::memchr(t + p, k[0], last - p + 1);
+        if (!hit) return npos;
+        const size_t at = static_cast<size_t>(static_cast<const unsigned char*>(hit) - t);
         size_t i = 1;
-        while (i < marker.size() && fold(static_cast<unsigned char>(text[at + i])) ==
-                                        fold(static_cast<unsigned char>(marker[i])))
-            ++i;
-        if (i == marker.size() && detail::is_boundary(text, at)) return at;
+        while (i < m && fold(t[at + i]) == fold(k[i])) ++i;
+        if (i == m && detail::is_boundary(text, at)) return at;
+        p = at + 1;
     }
     return npos;
 }
@@ -77,21 +86,43 @@ AttributeName::AttributeName(std::string_view name)
 AttributeSource::AttributeSource(std::string_view source) : AttributeSource(source, own_) {}
 
 AttributeSource::AttributeSource(std::string_view source, std::string& scratch) : source_(source), work_(source) {
-    // "&nbsp" ends a value like ";" does; a source without one stands as it is.
-    // Each match ends in an ASCII byte, so boundaries after it are the same
-    // counted from it or from the first byte.
+    // One walk over the "&"s and "{"s, rather than one for each: "&nbsp" ends
+    // a value like ";" does, so the working copy has ";" for it (a source
+    // without one stands as it is), and an object's left marker tells whether
+    // objects are worth looking for. Each match ends in an ASCII byte, so
+    // boundaries after it are the same counted from it or from the first byte.
     constexpr std::string_view nbsp = "&nbsp";
-    size_t hit = find_rare_led(source, nbsp, 0);
-    if (hit == npos) return;
-    scratch.clear();
-    size_t from = 0;
-    do {
-        scratch.append(source, from, hit - from);
+    const auto* t = reinterpret_cast<const unsigned char*>(source.data());
+    const auto folded_at = [&](size_t at, std::string_view marker) {
+        if (source.size() - at < marker.size()) return false;
+        for (size_t i = 1; i < marker.size(); ++i) {
+            unsigned char c = t[at + i];
+            if (c >= 'A' && c <= 'Z') c += 32;
+            if (c != static_cast<unsigned char>(marker[i])) return false;
+        }
+        return true;
+    };
+    has_objects_ = false;
+    bool copying = false;
+    size_t copied = 0;
+    for (size_t p = 0;;) {
+        const size_t at = detail::find_either(source, p, '&', '{');
+        if (at == npos) break;
+        p = at + 1;
+        if (t[at] == '{') {
+            if (!has_objects_ && folded_at(at, kObjectLeft) && detail::is_boundary(source, at)) has_objects_ = true;
+            continue;
+        }
+        if (!folded_at(at, nbsp) || !detail::is_boundary(source, at)) continue;
+        if (!copying) scratch.clear();
+        copying = true;
+        scratch.append(source, copied, at - copied);
         scratch += ';';
-        from = hit + nbsp.size();
-        hit = find_rare_led(source, nbsp, from);
-    } while (hit != npos);
-    scratch.append(source, from);
+        copied = at + nbsp.size();
+        p = copied;
+    }
+    if (!copying) return;
+    scratch.append(source, copied);
     work_ = scratch;
 }
 
@@ -174,7 +205,6 @@ std::string AttributeSource::quoted_pair_value(const AttributeName::Key& key) co
 std::string AttributeSource::object_value(const AttributeName::Key& key) const {
     // Both markers must be somewhere before the walk from the end is worth it;
     // the right one holds the key.
-    if (has_objects_ < 0) has_objects_ = find_rare_led(source_, kObjectLeft, 0) != npos;
     if (!has_objects_) return {};
     const bool key_present = key.key.empty() ? !source_.empty() : key.whole.find_at(source_, 0, 0) != npos;
     if (!key_present) return {};

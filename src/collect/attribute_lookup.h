@@ -61,7 +61,7 @@ private:
     std::string_view source_;
     std::string own_;  // the working copy's buffer when none is lent
     std::string_view work_;  // the source with "&nbsp" made ";", or the source itself
-    mutable int has_objects_ = -1;  // whether the source holds an object's left marker; -1 until asked
+    bool has_objects_ = false;  // whether the source holds an object's left marker
 };
 
 }  // namespace qm

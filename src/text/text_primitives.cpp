@@ -277,7 +277,24 @@ __attribute__((target("avx2"))) size_t scan_avx2(const unsigned char* t, std::st
         _mm256_cmpeq_epi8(                                                                                       \
             _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_check + (at))), fold_bit),  \
             want_check))))
+    // Two blocks per step while both fit: one test for both saves a third of
+    // the work of a step in the long stretches without a candidate.
+#define QM_BLOCK_HITS(at)                                                                                    \
+    _mm256_and_si256(                                                                                        \
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_anchor + (at))), want_anchor), \
+        _mm256_cmpeq_epi8(                                                                                   \
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_check + (at))), fold_bit), \
+            want_check))
     for (;;) {
+        while (end - q >= 32) {
+            const __m256i hits = _mm256_or_si256(QM_BLOCK_HITS(q), QM_BLOCK_HITS(q + 32));
+            if (!_mm256_testz_si256(hits, hits)) break;
+            q += 64;
+            if (q > end) {
+                p = q;
+                return npos;
+            }
+        }
         unsigned mask = QM_BLOCK_MASK(q);
         while (mask == 0) {
             q += 32;
@@ -302,6 +319,25 @@ __attribute__((target("avx2"))) size_t scan_avx2(const unsigned char* t, std::st
         }
     }
 #undef QM_BLOCK_MASK
+#undef QM_BLOCK_HITS
+}
+
+// detail::find_either for a text of 32 bytes or more from `p`: the last
+// block overlaps the one before it rather than leaving bytes to a slow tail.
+__attribute__((target("avx2"))) size_t find_either_avx2(const unsigned char* t, size_t n, size_t p, char a,
+                                                         char b) {
+    const __m256i want_a = _mm256_set1_epi8(a);
+    const __m256i want_b = _mm256_set1_epi8(b);
+    for (;;) {
+        const size_t at = n - p >= 32 ? p : n - 32;
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at));
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_or_si256(_mm256_cmpeq_epi8(block, want_a), _mm256_cmpeq_epi8(block, want_b))));
+        mask >>= p - at;  // offsets before p were looked at already
+        if (mask != 0) return p + static_cast<size_t>(__builtin_ctz(mask));
+        p = at + 32;
+        if (p >= n) return npos;
+    }
 }
 #endif
 
@@ -456,6 +492,28 @@ bool is_boundary(std::string_view text, size_t at) {
     if (at == 0 || at > text.size()) return at == 0;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     return (at - high_run_start(t, at, 0)) % 2 == 0;
+}
+
+size_t find_either(std::string_view text, size_t from, char a, char b) {
+    const size_t n = text.size();
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    size_t p = from;
+#if defined(QM_AVX2_SCAN)
+    if (p < n && n - p >= 32 && __builtin_cpu_supports("avx2")) return find_either_avx2(t, n, p, a, b);
+#endif
+#if defined(__SSE2__)
+    const __m128i want_a = _mm_set1_epi8(a);
+    const __m128i want_b = _mm_set1_epi8(b);
+    for (; p < n && n - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
+        const unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, want_a), _mm_cmpeq_epi8(block, want_b))));
+        if (mask != 0) return p + static_cast<size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; p < n; ++p)
+        if (t[p] == static_cast<unsigned char>(a) || t[p] == static_cast<unsigned char>(b)) return p;
+    return npos;
 }
 
 }  // namespace detail

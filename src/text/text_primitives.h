@@ -66,6 +66,10 @@ size_t find_last_at_boundary(std::string_view text, std::string_view needle, boo
 // Whether the 0-based offset `at` is a character boundary counted from the
 // first byte: only the run of high bytes just before it is looked at.
 bool is_boundary(std::string_view text, size_t at);
+// 0-based offset of the first byte at or after `from` that is `a` or `b`, or
+// npos; boundaries play no part. One walk where two memchr calls would each
+// cross the text.
+size_t find_either(std::string_view text, size_t from, char a, char b);
 }  // namespace detail
 
 class FoldedMarker;
