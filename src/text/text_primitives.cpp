@@ -168,29 +168,36 @@ inline std::uint64_t fold8(std::uint64_t x) {
 // The caller makes sure needle.size() bytes can be read at `a`.
 QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, bool fold) {
     const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
-    size_t i = 0;
+    const size_t m = needle.size();
     // Words compared in place rather than by a memcmp call, so the scans that
-    // inline this call nothing and keep their vectors in registers.
-    if (!fold) {
-        for (; i + 8 <= needle.size(); i += 8) {
+    // inline this call nothing and keep their vectors in registers. The bytes
+    // past the last whole word are compared as the word (or half word) that
+    // ends with the needle, overlapping the one before, not one by one.
+    const auto same = [fold](std::uint64_t x, std::uint64_t y) { return fold ? fold8(x) == fold8(y) : x == y; };
+    if (m >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= m; i += 8) {
             std::uint64_t x, y;
             std::memcpy(&x, a + i, 8);
             std::memcpy(&y, n + i, 8);
-            if (x != y) return false;
+            if (!same(x, y)) return false;
         }
-        for (; i < needle.size(); ++i)
-            if (a[i] != n[i]) return false;
-        return true;
-    }
-    // A marker is compared a word at a time: most are longer than a word.
-    for (; i + 8 <= needle.size(); i += 8) {
+        if (i == m) return true;
         std::uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, n + i, 8);
-        if (fold8(x) != fold8(y)) return false;
+        std::memcpy(&x, a + m - 8, 8);
+        std::memcpy(&y, n + m - 8, 8);
+        return same(x, y);
     }
-    for (; i < needle.size(); ++i)
-        if (fold_byte(a[i]) != fold_byte(n[i])) return false;
+    if (m >= 4) {
+        std::uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, n, 4);
+        std::memcpy(&x1, a + m - 4, 4);
+        std::memcpy(&y1, n + m - 4, 4);
+        return same(x0, y0) && same(x1, y1);
+    }
+    for (size_t i = 0; i < m; ++i)
+        if ((fold ? fold_byte(a[i]) : a[i]) != (fold ? fold_byte(n[i]) : n[i])) return false;
     return true;
 }
 
