@@ -166,14 +166,18 @@ inline std::uint64_t fold8(std::uint64_t x) {
 }
 
 // The caller makes sure needle.size() bytes can be read at `a`.
-QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, bool fold) {
+// A needle planned once may be kept folded already: then only the text's
+// bytes are folded.
+QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, bool fold, bool folded = false) {
     const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
     const size_t m = needle.size();
     // Words compared in place rather than by a memcmp call, so the scans that
     // inline this call nothing and keep their vectors in registers. The bytes
     // past the last whole word are compared as the word (or half word) that
     // ends with the needle, overlapping the one before, not one by one.
-    const auto same = [fold](std::uint64_t x, std::uint64_t y) { return fold ? fold8(x) == fold8(y) : x == y; };
+    const auto same = [fold, folded](std::uint64_t x, std::uint64_t y) {
+        return fold ? fold8(x) == (folded ? y : fold8(y)) : x == y;
+    };
     if (m >= 8) {
         size_t i = 0;
         for (; i + 8 <= m; i += 8) {
@@ -197,7 +201,7 @@ QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, 
         return same(x0, y0) && same(x1, y1);
     }
     for (size_t i = 0; i < m; ++i)
-        if ((fold ? fold_byte(a[i]) : a[i]) != (fold ? fold_byte(n[i]) : n[i])) return false;
+        if ((fold ? fold_byte(a[i]) : a[i]) != (fold && !folded ? fold_byte(n[i]) : n[i])) return false;
     return true;
 }
 
@@ -254,7 +258,7 @@ size_t find_tail(const unsigned char* t, std::string_view needle, const SearchPl
     for (; p <= last; ++p) {
         const unsigned char* at = t + p;
         if (at[plan.anchor] == static_cast<unsigned char>(needle[plan.anchor]) && passes_check(plan, at) &&
-            equal_at(at, needle, plan.fold) && oracle.is_boundary(p))
+            equal_at(at, needle, plan.fold, plan.needle_folded) && oracle.is_boundary(p))
             return p;
     }
     return npos;
@@ -313,7 +317,7 @@ __attribute__((target("avx2"))) size_t scan_avx2(const unsigned char* t, std::st
         }
         do {
             const size_t candidate = q + static_cast<size_t>(__builtin_ctz(mask));
-            if (equal_at(t + candidate, needle, plan.fold) && oracle.is_boundary(candidate)) {
+            if (equal_at(t + candidate, needle, plan.fold, plan.needle_folded) && oracle.is_boundary(candidate)) {
                 p = q;
                 return candidate;
             }
@@ -395,7 +399,7 @@ QM_ALWAYS_INLINE size_t search_forward(std::string_view text, std::string_view n
                               _mm_cmpeq_epi8(_mm_or_si128(at_check, fold_bit), want_check))));
             while (mask != 0) {
                 const size_t candidate = p + static_cast<size_t>(__builtin_ctz(mask));
-                if (equal_at(t + candidate, needle, plan.fold) && oracle.is_boundary(candidate)) return candidate;
+                if (equal_at(t + candidate, needle, plan.fold, plan.needle_folded) && oracle.is_boundary(candidate)) return candidate;
                 mask &= mask - 1;
             }
         }
@@ -430,7 +434,7 @@ QM_ALWAYS_INLINE size_t search_forward(std::string_view text, std::string_view n
             if (candidate == npos) return npos;
         }
         if (candidate > last) return npos;
-        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan.fold) &&
+        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan.fold, plan.needle_folded) &&
             oracle.is_boundary(candidate))
             return candidate;
         p = candidate + 1;
@@ -487,7 +491,7 @@ size_t find_last_at_boundary(std::string_view text, std::string_view needle, boo
             else candidate = std::max(last_lower, last_upper);
             if (candidate == npos) return npos;
         }
-        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan.fold) &&
+        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan.fold, plan.needle_folded) &&
             oracle.is_boundary(candidate))
             return candidate;
         if (candidate == 0) return npos;
@@ -629,17 +633,30 @@ void replace_in_place(std::string& text, std::string_view find, std::string_view
 void replace_in_place(std::string& text, const FoldedMarker& find, std::string_view replacement,
                       std::string& scratch) {
     if (text.empty() || find.text().empty()) return;
-    replace_planned(text, find.text(), find.plan_, replacement, scratch);
+    replace_planned(text, find.folded_, find.plan_, replacement, scratch);
 }
 
-FoldedMarker::FoldedMarker(std::string_view marker) : marker_(marker), plan_(plan_search(marker, true)) {}
+namespace {
+
+std::string folded_copy(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(fold_byte(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+FoldedMarker::FoldedMarker(std::string_view marker)
+    : marker_(marker), folded_(folded_copy(marker)), plan_(plan_search(marker, true)) {
+    plan_.needle_folded = true;
+}
 
 int FoldedMarker::find(std::string_view text, int start) const {
     if (start < 1) start = 1;
     const size_t from = static_cast<size_t>(start) - 1;
     if (from >= text.size()) return -1;
     if (marker_.empty()) return 1;
-    const size_t hit = search_forward(text, marker_, plan_, from, from);
+    const size_t hit = search_forward(text, folded_, plan_, from, from);
     return hit == npos ? -1 : static_cast<int>(hit + 1);
 }
 
@@ -663,7 +680,7 @@ void ExactMarker::append_replaced(std::string& out, std::string_view text, std::
 }
 
 size_t FoldedMarker::find_at(std::string_view text, size_t from, size_t sync) const {
-    return search_forward(text, marker_, plan_, from, sync);
+    return search_forward(text, folded_, plan_, from, sync);
 }
 
 }  // namespace qm

@@ -54,6 +54,7 @@ struct SearchPlan {
     size_t check = std::string_view::npos;
     unsigned char check_byte = 0;  // folded when the check folds
     bool check_folds = false;      // a letter under folding
+    bool needle_folded = false;    // the needle searched is kept folded already
 };
 // 0-based offset of the first match at or after `from`, where character
 // boundaries are counted from `sync` (a position the caller knows to be one),
@@ -92,6 +93,7 @@ private:
     friend void replace_in_place(std::string& text, const FoldedMarker& find, std::string_view replacement,
                                  std::string& scratch);
     std::string marker_;
+    std::string folded_;  // the marker with A-Z folded, so a candidate folds only the text
     detail::SearchPlan plan_;
 };
 
