@@ -48,7 +48,6 @@
 #include "plain_transfers.h"
 #include "text/gbk.h"
 #include "text/regex_object.h"
-#include "text/unique_random_picker.h"
 #include "web/web_access.h"
 
 namespace {
@@ -125,7 +124,6 @@ void BM_CollectItem(benchmark::State& state) {
     qm::WebAccess web;
     web.set_default_proxy(sim.proxy());
     qm::RegexInstances regex;
-    qm::seed_random(1);
 
     qm::CollectSettings settings;
     settings.page_limit = kPages;
@@ -164,6 +162,7 @@ void BM_CollectItem(benchmark::State& state) {
 
         qm::RunContext run(web, regex);
         run.seed_random_from_clock = false;
+        run.random.seed(1);
         const double cpu_start = thread_cpu_ms();
         const double process_cpu_start = process_cpu_ms();
         const auto start = std::chrono::steady_clock::now();
@@ -223,7 +222,6 @@ void BM_CollectItemWithStore(benchmark::State& state) {
     qm::WebAccess web;
     web.set_default_proxy(sim.proxy());
     qm::RegexInstances regex;
-    qm::seed_random(1);
     qm::CollectSettings settings;
     settings.page_limit = kPages;
     settings.min_chars = 5;
@@ -245,7 +243,7 @@ void BM_CollectItemWithStore(benchmark::State& state) {
         run.seed_random_from_clock = false;
         run.store = store;
         // The same draws both ways: the store must not change the text.
-        qm::seed_random(1);
+        run.random.seed(1);
         const double cpu_start = thread_cpu_ms();
         const auto start = std::chrono::steady_clock::now();
         qm::ItemResult result = qm::collect_item(kItemId, settings, run);

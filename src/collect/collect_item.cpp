@@ -35,7 +35,7 @@ ItemResult collect_item(std::string_view line, const CollectSettings& settings, 
         if (!item.resolved()) return {{}, item.title, item.item_id, false, steps.failed_step()};
     }
 
-    auto table = make_review_table(settings.template_text, std::move(item), run.regex.a);
+    auto table = make_review_table(settings.template_text, std::move(item), run.regex.a, run.random);
     if (settings.replace_enabled) run.regex.a.set_pattern(settings.match_list, true, true, true);
     run.regex.b.set_pattern("[\\s\\r\\n]", true, true, true);
 

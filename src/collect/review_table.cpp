@@ -75,16 +75,17 @@ std::filesystem::path pattern_path(const CollectSettings& settings, std::string_
 
 void rebuild_title(ReviewTable& table, const std::string& content, RegexObject& regex_b) {
     const std::string compact = regex_b.replace(content, "");
-    table.title_snippet = pick_piece(compact, "，"_gbk);
-    table.item.title = shuffle_pieces(table.item.title, " ") + " " + table.title_snippet;
+    table.title_snippet = pick_piece(*table.random, compact, "，"_gbk);
+    table.item.title = shuffle_pieces(*table.random, table.item.title, " ") + " " + table.title_snippet;
 }
 
 }  // namespace
 
 std::unique_ptr<ReviewTable> make_review_table(std::string_view template_text, ItemInfo item,
-                                               RegexObject& regex_a) {
+                                               RegexObject& regex_a, RandomSource& random) {
     auto table = std::make_unique<ReviewTable>();
     table->item = std::move(item);
+    table->random = &random;
     const std::string tmpl = template_text.empty() ? "#评论#"_gbk + "\r\n" : std::string(template_text);
 
     regex_a.set_pattern("#.+?#", true, true, true);
@@ -142,8 +143,9 @@ bool accept_review(ReviewTable& table, const RawReview& review, const CollectSet
 }
 
 std::string render_item_text(ReviewTable& table, bool content_shuffle, bool seed_from_clock) {
+    RandomSource& random = *table.random;
     if (seed_from_clock)
-        seed_random(static_cast<std::uint32_t>(
+        random.seed(static_cast<std::uint32_t>(
             std::chrono::system_clock::now().time_since_epoch().count()));
     // Without any placeholder there is no column to count; the accepted reviews still are.
     const int n = table.columns.empty() ? table.accepted
@@ -164,11 +166,11 @@ std::string render_item_text(ReviewTable& table, bool content_shuffle, bool seed
         for (const std::string& value : column->values) expected += value.size();
     result.reserve(expected);
     for (int k = 1; k <= n; ++k) {
-        const int piece = piece_count > 0 ? table.piece_picker.draw(1, piece_count) - 1 : -1;
+        const int piece = piece_count > 0 ? table.piece_picker.draw(1, piece_count, random) - 1 : -1;
         bool planned = piece >= 0 && plans.parts(static_cast<size_t>(piece)) != nullptr;
         for (size_t c = 0; c < table.columns.size(); ++c) {
             ReviewColumn& column = *table.columns[c];
-            positions[c] = content_shuffle ? column.picker.draw(1, n) : k;
+            positions[c] = content_shuffle ? column.picker.draw(1, n, random) : k;
             planned = planned && plans.takes(column.values[positions[c] - 1]);
         }
         if (planned) {

@@ -52,12 +52,14 @@ struct ReviewTable {
     // attribute lookups reuse from review to review.
     std::vector<ColumnReader> column_readers;
     std::string attribute_scratch;
+    // The run's: the title rebuild and the rendering draw from it.
+    RandomSource* random = nullptr;
 };
 
 // The template analysis; an empty template stands for "#评论#" CR LF.
-// Uses instance A for the placeholder pattern.
+// Uses instance A for the placeholder pattern; the table draws from `random`.
 std::unique_ptr<ReviewTable> make_review_table(std::string_view template_text, ItemInfo item,
-                                               RegexObject& regex_a);
+                                               RegexObject& regex_a, RandomSource& random);
 
 // Entity decoding, the user's replacement rules, the minimum length, the title
 // rebuild and one value per column. Instance A must hold the user's match
@@ -67,7 +69,8 @@ bool accept_review(ReviewTable& table, const RawReview& review, const CollectSet
 
 // Every accepted review poured into a template piece drawn without repetition;
 // with content shuffle each column's values are drawn at random, each once.
-// Lets pending window events run after each review.
+// Lets pending window events run after each review. `seed_from_clock` seeds
+// the table's random source from the clock first.
 std::string render_item_text(ReviewTable& table, bool content_shuffle, bool seed_from_clock = true);
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 
 #include "collect/verification.h"
 #include "market/market_rules.h"
+#include "text/random_source.h"
 
 namespace qm {
 
@@ -45,8 +46,10 @@ struct RunContext {
     ReviewStore* store = nullptr;
     // Items are made from the store alone, without a request.
     bool from_store = false;
-    // Rendering seeds the random source from the clock; tests that seed it
+    // The run's own random numbers (title rebuild, template pieces, content
+    // shuffle). Rendering seeds it from the clock; tests that seed it
     // themselves switch this off.
+    RandomSource random;
     bool seed_random_from_clock = true;
 
     // How the marketplace is read; none: the built-in description.

@@ -147,23 +147,33 @@ std::string fill_address(std::string_view address_template,
                          std::initializer_list<Placeholder> values) {
     // One walk over the template's characters: a value is never searched for
     // placeholders (an item line is put in as it stands, braces and all), and
-    // a "{" that is the second byte of a character is not one.
+    // a "{" that is the second byte of a character is not one. The text
+    // between placeholders goes in as whole runs.
+    size_t room = address_template.size();
+    for (const Placeholder& p : values) room += p.value.size();
     std::string address;
+    address.reserve(room);
+    size_t run = 0;  // where the literal text not yet copied starts
     size_t at = 0;
     while (at < address_template.size()) {
-        const Placeholder* hit = nullptr;
-        if (address_template[at] == '{')
-            for (const Placeholder& p : values)
-                if (address_template.substr(at).starts_with(p.name)) hit = &p;
-        if (hit) {
-            address.append(hit->value);
-            at += hit->name.size();
+        const auto c = static_cast<unsigned char>(address_template[at]);
+        if (c != '{') {
+            at += c >= 0x80 ? 2 : 1;
             continue;
         }
-        const size_t size = static_cast<unsigned char>(address_template[at]) >= 0x80 ? 2 : 1;
-        address.append(address_template.substr(at, size));
-        at += size;
+        const Placeholder* hit = nullptr;
+        for (const Placeholder& p : values)
+            if (address_template.substr(at).starts_with(p.name)) hit = &p;
+        if (!hit) {
+            ++at;
+            continue;
+        }
+        address.append(address_template.substr(run, at - run));
+        address.append(hit->value);
+        at += hit->name.size();
+        run = at;
     }
+    address.append(address_template.substr(run));
     return address;
 }
 

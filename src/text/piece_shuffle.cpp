@@ -29,7 +29,7 @@ std::vector<std::string> cut_pieces(RegexObject& re, std::string_view text, std:
 
 }  // namespace
 
-std::string pick_piece(std::string_view text, std::string_view separators, int min_length,
+std::string pick_piece(RandomSource& random, std::string_view text, std::string_view separators, int min_length,
                        std::string_view required_word) {
     RegexObject re;
     const std::vector<std::string> pieces = cut_pieces(re, text, separators);
@@ -38,16 +38,16 @@ std::string pick_piece(std::string_view text, std::string_view separators, int m
     UniqueRandomPicker picker;
     for (int step = 0; step < n; ++step) {
         run_pending_events();
-        const std::string& piece = pieces[static_cast<size_t>(picker.draw(1, n)) - 1];
+        const std::string& piece = pieces[static_cast<size_t>(picker.draw(1, n, random)) - 1];
         if (piece.empty()) continue;
         if (min_length > 0 && char_count(piece) < min_length) continue;
         if (!required_word.empty() && find_text(piece, required_word) == -1) continue;
         return piece;
     }
-    return pieces[static_cast<size_t>(random_between(1, n)) - 1];
+    return pieces[static_cast<size_t>(random.between(1, n)) - 1];
 }
 
-std::string shuffle_pieces(std::string_view text, std::string_view separators) {
+std::string shuffle_pieces(RandomSource& random, std::string_view text, std::string_view separators) {
     // Without separator characters there is nothing to join the pieces with.
     if (separators.empty()) return std::string(text);
     RegexObject re;
@@ -59,13 +59,13 @@ std::string shuffle_pieces(std::string_view text, std::string_view separators) {
     std::string result;
     bool after_empty = false;  // the piece just taken was empty
     for (int step = 0; step < n; ++step) {
-        const std::string& piece = pieces[static_cast<size_t>(piece_picker.draw(1, n)) - 1];
+        const std::string& piece = pieces[static_cast<size_t>(piece_picker.draw(1, n, random)) - 1];
         std::string joiner;
         if (piece.empty()) {
             // Where two separators stood together, a line break comes in 7 times out of 10.
-            if (random_between(1, 10) < 8) joiner = "\r\n";
+            if (random.between(1, 10) < 8) joiner = "\r\n";
         } else {
-            const int j = separator_picker.draw(1, m);
+            const int j = separator_picker.draw(1, m, random);
             if (!result.empty()) joiner = re.match_text(j, 0);
         }
         if (after_empty && !joiner.empty()) {

@@ -1,18 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <random>
 #include <unordered_map>
 #include <vector>
 
-namespace qm {
+#include "text/random_source.h"
 
-// The one random source of the system, seeded once. Tests seed it for
-// reproducible outcomes.
-std::mt19937& random_engine();
-void seed_random(std::uint32_t seed);
-// Uniform in [low, high]; low when high < low.
-int random_between(int low, int high);
+namespace qm {
 
 // Hands out the numbers of a range in random order without repetition until
 // all have been drawn; then a new cycle begins. The range is read only when
@@ -24,7 +17,7 @@ public:
     UniqueRandomPicker& operator=(const UniqueRandomPicker&) = delete;
 
     // low when the pool is empty and high < low.
-    int draw(int low, int high);
+    int draw(int low, int high, RandomSource& random);
     void reset();
 
 private:

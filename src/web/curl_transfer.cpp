@@ -51,11 +51,12 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 curl_slist* header_list(std::string_view text, curl_slist* list) {
+    std::string line;  // libcurl copies each line: one buffer serves them all
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
-        std::string line(text.substr(start, end - start));
+        line.assign(text.substr(start, end - start));
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty()) list = curl_slist_append(list, line.c_str());
         start = end + 1;
@@ -98,10 +99,11 @@ void set_options(CurlTransfer& call, CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &call);
 
     curl_slist* list = header_list(call.headers, nullptr);
-    // No proxy or server is to answer from a cache.
-    if (find_text(call.headers, "Cache-Control: ", 1, true) < 1)
-        list = curl_slist_append(list, "Cache-Control: no-cache");
-    if (find_text(call.headers, "Pragma: ", 1, true) < 1) list = curl_slist_append(list, "Pragma: no-cache");
+    // No proxy or server is to answer from a cache. The names are planned
+    // once: every request looks for them.
+    static const FoldedMarker cache_control("Cache-Control: "), pragma("Pragma: ");
+    if (cache_control.find(call.headers) < 1) list = curl_slist_append(list, "Cache-Control: no-cache");
+    if (pragma.find(call.headers) < 1) list = curl_slist_append(list, "Pragma: no-cache");
     list = curl_slist_append(list, "Expect:");
     if (call.post) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -168,7 +170,8 @@ void finish_curl_transfer(CurlTransfer& call) {
     if (call.ended && call.result == CURLE_OK && !call.too_big) {
         call.completed = true;
         call.header_block = std::move(call.current_headers);
-        call.sets_cookies = find_text(call.header_block, "Set-Cookie: ", 1, true) > 0;
+        static const FoldedMarker set_cookie("Set-Cookie: ");
+        call.sets_cookies = set_cookie.find(call.header_block) > 0;
         // The response's cookies also go to the host that was asked for,
         // even when a redirect answered for another one.
         if (call.sets_cookies)

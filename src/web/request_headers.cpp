@@ -7,7 +7,8 @@ namespace qm {
 namespace {
 
 bool has_header(std::string_view text, std::string_view name) {
-    return find_text(text, name, 1, true) > 0;
+    // Most requests bring no header of their own: nothing to look through.
+    return !text.empty() && find_text(text, name, 1, true) > 0;
 }
 
 // Drops every line that starts with `name` (letter case ignored).
@@ -28,7 +29,9 @@ std::string without_lines(std::string_view text, std::string_view name) {
 
 std::string build_request_headers(std::string_view address, std::string_view extra_headers,
                                   bool post, std::string_view post_data) {
-    std::string text(extra_headers);
+    std::string text;
+    text.reserve(extra_headers.size() + address.size() + 256);
+    text = extra_headers;
     if (!has_header(text, "Accept: "))
         text += "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
                 "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n";

@@ -45,23 +45,28 @@ bool is_blank(std::string_view text) {
 // the path from the first "/" at or after the host. A space or control byte
 // cannot stand in a request line: it goes percent-encoded, everything else
 // unchanged.
-std::string transfer_url(std::string_view address) {
-    const std::string host = WebAccess::host_of_url(address);
+// `host_port`: host_of_url(address, true); the host is what comes before its ':'.
+std::string transfer_url(std::string_view address, const std::string& host_port) {
+    const std::string_view host = std::string_view(host_port).substr(0, host_port.find(':'));
     int at = host.empty() ? 1 : find_text(address, host, 1, true);
     size_t slash = address.find('/', at > 0 ? static_cast<size_t>(at - 1) : 0);
-    std::string path = slash == std::string_view::npos ? "/" : std::string(address.substr(slash));
-    std::string sendable;
-    for (unsigned char c : path) {
-        if (c <= 0x20 || c == 0x7F) {
-            static const char digits[] = "0123456789ABCDEF";
-            sendable += '%';
-            sendable += digits[c >> 4];
-            sendable += digits[c & 15];
-        } else {
-            sendable += static_cast<char>(c);
-        }
+    const std::string_view path = slash == std::string_view::npos ? std::string_view("/") : address.substr(slash);
+    std::string url = "http://" + host_port;
+    url.reserve(url.size() + path.size());
+    // Bytes a request line cannot carry go in as %XX; the rest as whole runs.
+    size_t run = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c > 0x20 && c != 0x7F) continue;
+        static constexpr char digits[] = "0123456789ABCDEF";
+        url.append(path.substr(run, i - run));
+        url += '%';
+        url += digits[c >> 4];
+        url += digits[c & 15];
+        run = i + 1;
     }
-    return "http://" + WebAccess::host_of_url(address, true) + sendable;
+    url.append(path.substr(run));
+    return url;
 }
 
 // One call's transfer and the announcement that it ended.
@@ -138,8 +143,9 @@ std::unique_ptr<Call> WebAccess::Impl::prepare(const FetchRequest& request) {
 
     auto call = std::make_unique<Call>();
     CurlTransfer& transfer = call->transfer;
-    transfer.url = transfer_url(request.address);
-    transfer.cookie_host = host_of_url(request.address);
+    const std::string host_port = host_of_url(request.address, true);
+    transfer.url = transfer_url(request.address, host_port);
+    transfer.cookie_host = host_port.substr(0, host_port.find(':'));
     if (!is_blank(request.proxy)) transfer.proxy = request.proxy;
     else if (!is_blank(default_proxy)) transfer.proxy = default_proxy;
     if (!is_blank(request.user)) transfer.user = request.user;

@@ -146,7 +146,7 @@ TEST(CollectProgram, FirstInterruptStopsAfterTheItemInProgress) {
     EXPECT_FALSE(h.output("之后的"));
     settings.set_section("主窗口"_gbk);
     EXPECT_EQ(settings.read_text("序号"_gbk), "2");
-    EXPECT_NE(slurp(err).find("采集完成！"), std::string::npos);
+    EXPECT_NE(slurp(err).find("采集完成！"), std::string::npos) << slurp(err);
 }
 
 // A settings file for the harness's item list and output folder, through

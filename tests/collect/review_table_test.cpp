@@ -24,7 +24,6 @@ std::string u(std::string_view gbk) { return gbk_to_utf8(gbk); }
 class ReviewTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        seed_random(7);
         regex_.b.set_pattern("[\\s\\r\\n]");
         settings_.output_directory = "/nonexistent-qm-dir";
         settings_.output_pattern = "*.txt";
@@ -39,7 +38,7 @@ protected:
         item.marketplace = market;
         item.title = title;
         item.page_title = title;
-        auto t = make_review_table(utf8_to_gbk(utf8_template), std::move(item), regex_.a);
+        auto t = make_review_table(utf8_to_gbk(utf8_template), std::move(item), regex_.a, random_);
         // As the per-item routine does after the template analysis.
         if (settings_.replace_enabled) regex_.a.set_pattern(settings_.match_list);
         return t;
@@ -60,6 +59,7 @@ protected:
     }
 
     RegexInstances regex_;
+    RandomSource random_{7};
     CollectSettings settings_;
 };
 
@@ -252,7 +252,7 @@ TEST_F(ReviewTableTest, RenderKeepsOneAtATimeReplacement) {
         SCOPED_TRACE(c.what);
         ItemInfo item;
         item.item_id = "1";
-        auto t = make_review_table(c.template_text, std::move(item), regex_.a);
+        auto t = make_review_table(c.template_text, std::move(item), regex_.a, random_);
         ASSERT_TRUE(accept_review(*t, RawReview{c.content, c.buyer, "d", c.attributes, {}}, settings_, regex_));
         EXPECT_EQ(render_item_text(*t, false, false), c.expected);
         // The same review twice: whatever the first one did, the second gets it too.

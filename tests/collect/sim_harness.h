@@ -24,7 +24,6 @@
 #include "text/gbk.h"
 #include "window/pending_events.h"
 #include "text/regex_object.h"
-#include "text/unique_random_picker.h"
 #include "web/web_access.h"
 
 namespace qm::test {
@@ -74,7 +73,6 @@ public:
                (std::string("qm_collect_") + info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "out");
-        seed_random(11);
 
         window_.set_text(controls::start_button(), "开始采集"_gbk);
         window_.set_path(controls::item_list_path(), dir_ / "items.txt");

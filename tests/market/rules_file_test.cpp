@@ -185,6 +185,10 @@ TEST(RulesFile, AddressesAreFilledInOnePass) {
     EXPECT_EQ(fill_address(trail + g("商品ID}"), {{"{" + g("商品ID}"), "7"}}),
               trail + g("商品ID}"));
     EXPECT_EQ(fill_address(g("{商品ID}{商品ID}"), {{placeholder_item_id(), "7"}}), "77");
+    // A brace that starts no placeholder is text; a lone lead byte at the end is kept.
+    EXPECT_EQ(fill_address(g("{x}{页码}"), {{placeholder_page(), "2"}}), "{x}2");
+    EXPECT_EQ(fill_address(g("{页码}a") + "\x81", {{placeholder_page(), "2"}}), "2a\x81");
+    EXPECT_EQ(fill_address("", {{placeholder_page(), "2"}}), "");
 }
 
 }  // namespace

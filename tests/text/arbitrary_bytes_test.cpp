@@ -27,7 +27,7 @@ std::string random_bytes(std::mt19937& rng, size_t max_len) {
 
 TEST(ArbitraryBytes, NoOperationFails) {
     std::mt19937 rng(77);
-    seed_random(77);
+    RandomSource random(77);
     RegexObject re;
     for (int n = 0; n < 1500; ++n) {
         const std::string text = random_bytes(rng, 24);
@@ -45,10 +45,10 @@ TEST(ArbitraryBytes, NoOperationFails) {
         EXPECT_LE(char_count(text, static_cast<int>(rng() % 4)), 2 * static_cast<int>(text.size()));
         dedupe_list(text, a, b);
 
-        const std::string piece = pick_piece(text, a, static_cast<int>(rng() % 3), b);
+        const std::string piece = pick_piece(random, text, a, static_cast<int>(rng() % 3), b);
         // Separators turn into the two-byte piece mark, so a piece may grow.
         EXPECT_LE(piece.size(), 2 * text.size());
-        shuffle_pieces(text, a);
+        shuffle_pieces(random, text, a);
 
         for (int pos : {INT_MIN, -1, 0, 1, static_cast<int>(text.size()), INT_MAX}) {
             for (bool from_end : {false, true}) {
