@@ -499,7 +499,7 @@ size_t find_last_at_boundary(std::string_view text, std::string_view needle, boo
     }
 }
 
-bool is_boundary(std::string_view text, size_t at) {
+bool is_boundary_after_high(std::string_view text, size_t at) {
     if (at == 0 || at > text.size()) return at == 0;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     return (at - high_run_start(t, at, 0)) % 2 == 0;

@@ -66,7 +66,12 @@ size_t find_at_boundary(std::string_view text, std::string_view needle, size_t f
 size_t find_last_at_boundary(std::string_view text, std::string_view needle, bool fold);
 // Whether the 0-based offset `at` is a character boundary counted from the
 // first byte: only the run of high bytes just before it is looked at.
-bool is_boundary(std::string_view text, size_t at);
+bool is_boundary_after_high(std::string_view text, size_t at);
+// Inline for the common case, an offset right after an ASCII byte.
+inline bool is_boundary(std::string_view text, size_t at) {
+    if (at > 0 && at <= text.size() && static_cast<unsigned char>(text[at - 1]) < 0x80) return true;
+    return is_boundary_after_high(text, at);
+}
 // 0-based offset of the first byte at or after `from` that is `a` or `b`, or
 // npos; boundaries play no part. One walk where two memchr calls would each
 // cross the text.
