@@ -216,6 +216,11 @@ public:
 
     bool is_boundary(size_t p) {
         if (p < known_) return false;  // never asked: candidates only move forward
+        // Most candidates follow an ASCII byte: no run to walk.
+        if (p > known_ && text_[p - 1] < 0x80) {
+            known_ = p;
+            return true;
+        }
         const size_t q = high_run_start(text_, p, known_);
         bool boundary = ((p - q) % 2) == 0;
         known_ = boundary ? p : p - 1;
