@@ -27,6 +27,7 @@ private:
 
         std::string key;
         bool has_quote;  // a quote byte in the key: the pair forms are searched one by one
+        bool direct;     // looked up in the source itself rather than in its working copy
         FoldedMarker bare, with_quote, with_semicolon;  // key:  "key:  ;key:
         // The same without their quotes, for the retry that ends a value at ";".
         FoldedMarker bare_unquoted, with_quote_unquoted, with_semicolon_unquoted;
@@ -57,10 +58,14 @@ private:
     std::string pair_value(const AttributeName::Key& key) const;
     std::string quoted_pair_value(const AttributeName::Key& key) const;
     std::string object_value(const AttributeName::Key& key) const;
+    // The source with "&nbsp" made ";", made on the first lookup that needs it.
+    std::string_view work() const;
 
     std::string_view source_;
     std::string own_;  // the working copy's buffer when none is lent
-    std::string_view work_;  // the source with "&nbsp" made ";", or the source itself
+    std::string& scratch_;  // where the working copy is made
+    mutable std::string_view work_;  // the working copy, or the source itself
+    mutable bool work_made_ = false;
     mutable int has_objects_ = -1;  // whether the source holds an object's left marker; -1 until asked
 };
 

@@ -50,10 +50,8 @@ struct EntityTable {
     std::vector<std::string> names = split_text(entity_names, "|");
     std::vector<std::string> characters = split_text(entity_characters, "|");
     std::array<std::vector<unsigned char>, 256> by_second{};
-    size_t longest = 0;
     EntityTable() {
         for (size_t i = 0; i < names.size(); ++i) {
-            longest = std::max(longest, names[i].size());
             by_second[static_cast<unsigned char>(names[i][1])].push_back(static_cast<unsigned char>(i));
         }
     }
@@ -69,16 +67,20 @@ const EntityTable* find_entity(std::string_view text, size_t at, size_t& index) 
     const EntityTable& table = entity_table();
     if (at + 1 >= text.size()) return nullptr;
     const auto& candidates = table.by_second[static_cast<unsigned char>(text[at + 1])];
-    if (candidates.empty()) return nullptr;
-    const std::string_view rest = text.substr(at, table.longest);
-    const size_t end = rest.find(';');
-    if (end == std::string_view::npos) return nullptr;
-    const std::string_view candidate = rest.substr(0, end + 1);
-    for (const unsigned char i : candidates)
-        if (table.names[i] == candidate) {
+    // A name holds its only ";" at its end, so the text up to its first ";"
+    // is a name exactly when the text starts with that name. The names are
+    // short: compared here a byte at a time, not by a call.
+    const size_t left = text.size() - at;
+    for (const unsigned char i : candidates) {
+        const std::string& name = table.names[i];
+        if (name.size() > left) continue;
+        size_t k = 2;  // "&" and the byte after it already agree
+        while (k < name.size() && text[at + k] == name[k]) ++k;
+        if (k == name.size()) {
             index = i;
             return &table;
         }
+    }
     return nullptr;
 }
 

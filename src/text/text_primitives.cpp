@@ -166,31 +166,42 @@ inline std::uint64_t fold8(std::uint64_t x) {
 }
 
 // The caller makes sure needle.size() bytes can be read at `a`.
-QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, bool fold) {
+// A needle planned once may be kept folded already: then only the text's
+// bytes are folded.
+QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, bool fold, bool folded = false) {
     const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
-    size_t i = 0;
+    const size_t m = needle.size();
     // Words compared in place rather than by a memcmp call, so the scans that
-    // inline this call nothing and keep their vectors in registers.
-    if (!fold) {
-        for (; i + 8 <= needle.size(); i += 8) {
+    // inline this call nothing and keep their vectors in registers. The bytes
+    // past the last whole word are compared as the word (or half word) that
+    // ends with the needle, overlapping the one before, not one by one.
+    const auto same = [fold, folded](std::uint64_t x, std::uint64_t y) {
+        return fold ? fold8(x) == (folded ? y : fold8(y)) : x == y;
+    };
+    if (m >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= m; i += 8) {
             std::uint64_t x, y;
             std::memcpy(&x, a + i, 8);
             std::memcpy(&y, n + i, 8);
-            if (x != y) return false;
+            if (!same(x, y)) return false;
         }
-        for (; i < needle.size(); ++i)
-            if (a[i] != n[i]) return false;
-        return true;
-    }
-    // A marker is compared a word at a time: most are longer than a word.
-    for (; i + 8 <= needle.size(); i += 8) {
+        if (i == m) return true;
         std::uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, n + i, 8);
-        if (fold8(x) != fold8(y)) return false;
+        std::memcpy(&x, a + m - 8, 8);
+        std::memcpy(&y, n + m - 8, 8);
+        return same(x, y);
     }
-    for (; i < needle.size(); ++i)
-        if (fold_byte(a[i]) != fold_byte(n[i])) return false;
+    if (m >= 4) {
+        std::uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, n, 4);
+        std::memcpy(&x1, a + m - 4, 4);
+        std::memcpy(&y1, n + m - 4, 4);
+        return same(x0, y0) && same(x1, y1);
+    }
+    for (size_t i = 0; i < m; ++i)
+        if ((fold ? fold_byte(a[i]) : a[i]) != (fold && !folded ? fold_byte(n[i]) : n[i])) return false;
     return true;
 }
 
@@ -205,6 +216,11 @@ public:
 
     bool is_boundary(size_t p) {
         if (p < known_) return false;  // never asked: candidates only move forward
+        // Most candidates follow an ASCII byte: no run to walk.
+        if (p > known_ && text_[p - 1] < 0x80) {
+            known_ = p;
+            return true;
+        }
         const size_t q = high_run_start(text_, p, known_);
         bool boundary = ((p - q) % 2) == 0;
         known_ = boundary ? p : p - 1;
@@ -247,7 +263,7 @@ size_t find_tail(const unsigned char* t, std::string_view needle, const SearchPl
     for (; p <= last; ++p) {
         const unsigned char* at = t + p;
         if (at[plan.anchor] == static_cast<unsigned char>(needle[plan.anchor]) && passes_check(plan, at) &&
-            equal_at(at, needle, plan.fold) && oracle.is_boundary(p))
+            equal_at(at, needle, plan.fold, plan.needle_folded) && oracle.is_boundary(p))
             return p;
     }
     return npos;
@@ -277,7 +293,24 @@ __attribute__((target("avx2"))) size_t scan_avx2(const unsigned char* t, std::st
         _mm256_cmpeq_epi8(                                                                                       \
             _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_check + (at))), fold_bit),  \
             want_check))))
+    // Two blocks per step while both fit: one test for both saves a third of
+    // the work of a step in the long stretches without a candidate.
+#define QM_BLOCK_HITS(at)                                                                                    \
+    _mm256_and_si256(                                                                                        \
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_anchor + (at))), want_anchor), \
+        _mm256_cmpeq_epi8(                                                                                   \
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_check + (at))), fold_bit), \
+            want_check))
     for (;;) {
+        while (end - q >= 32) {
+            const __m256i hits = _mm256_or_si256(QM_BLOCK_HITS(q), QM_BLOCK_HITS(q + 32));
+            if (!_mm256_testz_si256(hits, hits)) break;
+            q += 64;
+            if (q > end) {
+                p = q;
+                return npos;
+            }
+        }
         unsigned mask = QM_BLOCK_MASK(q);
         while (mask == 0) {
             q += 32;
@@ -289,7 +322,7 @@ __attribute__((target("avx2"))) size_t scan_avx2(const unsigned char* t, std::st
         }
         do {
             const size_t candidate = q + static_cast<size_t>(__builtin_ctz(mask));
-            if (equal_at(t + candidate, needle, plan.fold) && oracle.is_boundary(candidate)) {
+            if (equal_at(t + candidate, needle, plan.fold, plan.needle_folded) && oracle.is_boundary(candidate)) {
                 p = q;
                 return candidate;
             }
@@ -302,6 +335,25 @@ __attribute__((target("avx2"))) size_t scan_avx2(const unsigned char* t, std::st
         }
     }
 #undef QM_BLOCK_MASK
+#undef QM_BLOCK_HITS
+}
+
+// detail::find_either for a text of 32 bytes or more from `p`: the last
+// block overlaps the one before it rather than leaving bytes to a slow tail.
+__attribute__((target("avx2"))) size_t find_either_avx2(const unsigned char* t, size_t n, size_t p, char a,
+                                                         char b) {
+    const __m256i want_a = _mm256_set1_epi8(a);
+    const __m256i want_b = _mm256_set1_epi8(b);
+    for (;;) {
+        const size_t at = n - p >= 32 ? p : n - 32;
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at));
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_or_si256(_mm256_cmpeq_epi8(block, want_a), _mm256_cmpeq_epi8(block, want_b))));
+        mask >>= p - at;  // offsets before p were looked at already
+        if (mask != 0) return p + static_cast<size_t>(__builtin_ctz(mask));
+        p = at + 32;
+        if (p >= n) return npos;
+    }
 }
 #endif
 
@@ -352,7 +404,7 @@ QM_ALWAYS_INLINE size_t search_forward(std::string_view text, std::string_view n
                               _mm_cmpeq_epi8(_mm_or_si128(at_check, fold_bit), want_check))));
             while (mask != 0) {
                 const size_t candidate = p + static_cast<size_t>(__builtin_ctz(mask));
-                if (equal_at(t + candidate, needle, plan.fold) && oracle.is_boundary(candidate)) return candidate;
+                if (equal_at(t + candidate, needle, plan.fold, plan.needle_folded) && oracle.is_boundary(candidate)) return candidate;
                 mask &= mask - 1;
             }
         }
@@ -387,7 +439,7 @@ QM_ALWAYS_INLINE size_t search_forward(std::string_view text, std::string_view n
             if (candidate == npos) return npos;
         }
         if (candidate > last) return npos;
-        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan.fold) &&
+        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan.fold, plan.needle_folded) &&
             oracle.is_boundary(candidate))
             return candidate;
         p = candidate + 1;
@@ -444,7 +496,7 @@ size_t find_last_at_boundary(std::string_view text, std::string_view needle, boo
             else candidate = std::max(last_lower, last_upper);
             if (candidate == npos) return npos;
         }
-        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan.fold) &&
+        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan.fold, plan.needle_folded) &&
             oracle.is_boundary(candidate))
             return candidate;
         if (candidate == 0) return npos;
@@ -452,10 +504,32 @@ size_t find_last_at_boundary(std::string_view text, std::string_view needle, boo
     }
 }
 
-bool is_boundary(std::string_view text, size_t at) {
+bool is_boundary_after_high(std::string_view text, size_t at) {
     if (at == 0 || at > text.size()) return at == 0;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     return (at - high_run_start(t, at, 0)) % 2 == 0;
+}
+
+size_t find_either(std::string_view text, size_t from, char a, char b) {
+    const size_t n = text.size();
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    size_t p = from;
+#if defined(QM_AVX2_SCAN)
+    if (p < n && n - p >= 32 && __builtin_cpu_supports("avx2")) return find_either_avx2(t, n, p, a, b);
+#endif
+#if defined(__SSE2__)
+    const __m128i want_a = _mm_set1_epi8(a);
+    const __m128i want_b = _mm_set1_epi8(b);
+    for (; p < n && n - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
+        const unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, want_a), _mm_cmpeq_epi8(block, want_b))));
+        if (mask != 0) return p + static_cast<size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; p < n; ++p)
+        if (t[p] == static_cast<unsigned char>(a) || t[p] == static_cast<unsigned char>(b)) return p;
+    return npos;
 }
 
 }  // namespace detail
@@ -564,17 +638,30 @@ void replace_in_place(std::string& text, std::string_view find, std::string_view
 void replace_in_place(std::string& text, const FoldedMarker& find, std::string_view replacement,
                       std::string& scratch) {
     if (text.empty() || find.text().empty()) return;
-    replace_planned(text, find.text(), find.plan_, replacement, scratch);
+    replace_planned(text, find.folded_, find.plan_, replacement, scratch);
 }
 
-FoldedMarker::FoldedMarker(std::string_view marker) : marker_(marker), plan_(plan_search(marker, true)) {}
+namespace {
+
+std::string folded_copy(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(fold_byte(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+FoldedMarker::FoldedMarker(std::string_view marker)
+    : marker_(marker), folded_(folded_copy(marker)), plan_(plan_search(marker, true)) {
+    plan_.needle_folded = true;
+}
 
 int FoldedMarker::find(std::string_view text, int start) const {
     if (start < 1) start = 1;
     const size_t from = static_cast<size_t>(start) - 1;
     if (from >= text.size()) return -1;
     if (marker_.empty()) return 1;
-    const size_t hit = search_forward(text, marker_, plan_, from, from);
+    const size_t hit = search_forward(text, folded_, plan_, from, from);
     return hit == npos ? -1 : static_cast<int>(hit + 1);
 }
 
@@ -598,7 +685,7 @@ void ExactMarker::append_replaced(std::string& out, std::string_view text, std::
 }
 
 size_t FoldedMarker::find_at(std::string_view text, size_t from, size_t sync) const {
-    return search_forward(text, marker_, plan_, from, sync);
+    return search_forward(text, folded_, plan_, from, sync);
 }
 
 }  // namespace qm

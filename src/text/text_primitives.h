@@ -54,6 +54,7 @@ struct SearchPlan {
     size_t check = std::string_view::npos;
     unsigned char check_byte = 0;  // folded when the check folds
     bool check_folds = false;      // a letter under folding
+    bool needle_folded = false;    // the needle searched is kept folded already
 };
 // 0-based offset of the first match at or after `from`, where character
 // boundaries are counted from `sync` (a position the caller knows to be one),
@@ -65,7 +66,16 @@ size_t find_at_boundary(std::string_view text, std::string_view needle, size_t f
 size_t find_last_at_boundary(std::string_view text, std::string_view needle, bool fold);
 // Whether the 0-based offset `at` is a character boundary counted from the
 // first byte: only the run of high bytes just before it is looked at.
-bool is_boundary(std::string_view text, size_t at);
+bool is_boundary_after_high(std::string_view text, size_t at);
+// Inline for the common case, an offset right after an ASCII byte.
+inline bool is_boundary(std::string_view text, size_t at) {
+    if (at > 0 && at <= text.size() && static_cast<unsigned char>(text[at - 1]) < 0x80) return true;
+    return is_boundary_after_high(text, at);
+}
+// 0-based offset of the first byte at or after `from` that is `a` or `b`, or
+// npos; boundaries play no part. One walk where two memchr calls would each
+// cross the text.
+size_t find_either(std::string_view text, size_t from, char a, char b);
 }  // namespace detail
 
 class FoldedMarker;
@@ -88,6 +98,7 @@ private:
     friend void replace_in_place(std::string& text, const FoldedMarker& find, std::string_view replacement,
                                  std::string& scratch);
     std::string marker_;
+    std::string folded_;  // the marker with A-Z folded, so a candidate folds only the text
     detail::SearchPlan plan_;
 };
 

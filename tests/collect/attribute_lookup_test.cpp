@@ -138,6 +138,31 @@ TEST(LookupAttribute, PlannedNamesFindWhatThePlainRulesFind) {
     }
 }
 
+// Most names are looked up in the source itself, with each "&nbsp" read as
+// the ";" the working copy would have: around keys, inside and at the start
+// of values, in the retry's stretch, inside characters, in any case.
+TEST(LookupAttribute, NamesReadInTheSourceFindWhatTheWorkingCopyFinds) {
+    const std::string fragments[] = {
+        "&nbsp", "&NbSp", "&nbs", "&", ";", "\"", ":", "\x81", "\xB0", "颜色"_gbk, "分类"_gbk, "颜色:"_gbk,
+        "\"颜色:"_gbk, ";颜色:"_gbk, "&nbsp颜色:"_gbk, "\"颜色分类:"_gbk, "AB", "x", "红"_gbk, "{\"desc\":\"",
+        "\",\"name\":\"颜色\"}"_gbk, "pnbsp:",
+    };
+    const std::string names[] = {"颜色"_gbk, "", "x", "AB", "nbsp", "p", "\x81", "色"_gbk};
+    std::vector<AttributeName> planned;
+    for (const std::string& name : names) planned.emplace_back(name);
+    std::mt19937 random(23);
+    std::string scratch;
+    for (int n = 0; n < 20000; ++n) {
+        std::string source;
+        const int length = static_cast<int>(random() % 16);
+        for (int i = 0; i < length; ++i) source += fragments[random() % std::size(fragments)];
+        const AttributeSource prepared(source, scratch);
+        for (size_t i = 0; i < std::size(names); ++i)
+            ASSERT_EQ(prepared.lookup(planned[i]), reference_lookup(source, names[i]))
+                << testing::PrintToString(source) << " / " << testing::PrintToString(names[i]);
+    }
+}
+
 // The cases of the walk over key:'s, each against its expected value.
 TEST(LookupAttribute, QuotedAndSemicolonFormsFoundByTheWalk) {
     struct Case {
@@ -153,6 +178,11 @@ TEST(LookupAttribute, QuotedAndSemicolonFormsFoundByTheWalk) {
         {"a key: inside a character is skipped", "\x81size:a\"size:b\"", "size", "b"},
         {"mixed case and a trail letter fold alike", "\x81\x61:" "x\"\"\x81\x61:y\"", "\x81\x41", "y"},
         {"&nbsp ends a value in the quoted form", "\"SIZE:m&nbspx\"", "size", "m"},
+        // Names led by no letter of "&nbsp" are looked up in the source itself.
+        {"a \"&nbsp\" before a key: is a \";\" form", "颜色:a\"x&nbsp颜色:b\""_gbk, "颜色"_gbk, "b"},
+        {"a \"&nbsp\" inside a character is no \";\" form", "颜色:a\""_gbk + "\x81&nbsp" + "颜色:b\""_gbk, "颜色"_gbk, "a"},
+        {"a value is measured with each \"&nbsp\" as one byte", "颜色:ABCD;\"颜色:&nbspXY\""_gbk, "颜色"_gbk, "XY"},
+        {"the retry's \";\" may be a \"&nbsp\"", "颜色:AB&NBSPC\"颜色:;XYZW\""_gbk, "颜色"_gbk, "AB"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AttributeSource(c.source).lookup(AttributeName(c.name)), c.value) << c.why;

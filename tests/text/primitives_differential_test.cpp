@@ -240,5 +240,29 @@ TEST(PrimitivesDifferential, LongTextsAgreeWithCharacterWalk) { expect_agreement
 // processor has it, goes round many times before the narrower walks finish.
 TEST(PrimitivesDifferential, VeryLongTextsAgreeWithCharacterWalk) { expect_agreement(20261215, 200, 30); }
 
+// Needles of four to sixteen bytes, compared a word or half word at a time
+// with an overlapping last one: pieces of the text re-cased, some with one
+// byte changed, so that near misses differ in any byte, the last ones too.
+TEST(PrimitivesDifferential, LongerNeedlesAgreeWithCharacterWalk) {
+    Inputs in(20261214);
+    for (int n = 0; n < 3000; ++n) {
+        std::string text;
+        for (int i = 0; i < 6; ++i) text += in.text();
+        if (text.size() < 16) continue;
+        const size_t length = 4 + static_cast<size_t>(in.below(13));
+        std::string needle = text.substr(static_cast<size_t>(in.below(static_cast<int>(text.size() - length + 1))), length);
+        for (char& c : needle)
+            if (in.below(2) && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c ^= 0x20;
+        if (in.below(2)) needle[static_cast<size_t>(in.below(static_cast<int>(length)))] ^= 0x01;
+        SCOPED_TRACE(::testing::Message() << "text '" << text << "' needle '" << needle << "'");
+        for (bool fold_case : {false, true})
+            ASSERT_EQ(find_text(text, needle, 1, fold_case), ref_find_text(text, needle, 1, fold_case)) << fold_case;
+        ASSERT_EQ(FoldedMarker(needle).find(text), ref_find_text(text, needle, 1, true));
+        std::string exact_out;
+        ExactMarker(needle).append_replaced(exact_out, text, "#");
+        ASSERT_EQ(exact_out, ref_replace(text, needle, "#", true));
+    }
+}
+
 }  // namespace
 }  // namespace qm
