@@ -36,7 +36,7 @@ constexpr int kMaxPagesWithoutLimit = 500;
 // a stop request arrives only with window events and they do not run then.
 class PageFetcher {
 public:
-    explicit PageFetcher(RunContext& run) : run_(run) {}
+    explicit PageFetcher(RunContext& run) : run_(run), check_(run.rules().verification) {}
 
     // The caption, the pause and the window events, then the request.
     void start(const std::string& address, int page) {
@@ -57,13 +57,16 @@ public:
         if (steps.printing())
             steps.request("评论页第 "_gbk + std::to_string(page) + " 页"_gbk, address, headers, answer,
                           std::chrono::steady_clock::now() - started_);
-        std::string text = past_verification(run_.guarded_fetch(), address, std::move(answer), refused);
+        GuardedFetch guarded = run_.guarded_fetch();
+        guarded.is_check = [this](std::string_view page) { return check_.matches(page); };
+        std::string text = past_verification(guarded, address, std::move(answer), refused);
         if (refused) ++run_.items_stopped_by_verification;
         return text;
     }
 
 private:
     RunContext& run_;
+    const VerificationCheck check_;  // the check page's markers, planned for every page
     PendingFetch pending_;
     int pending_page_ = 0;
     std::chrono::steady_clock::time_point started_;
@@ -210,6 +213,7 @@ ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings&
                                   const AcceptReview& accept, const PagingHooks* hooks) {
     const ReviewListRules& rules = list.rules;
     const RecordMarkers markers(rules);
+    const ExactMarker end_mark(rules.end_mark);  // looked for in every page
     StepLog quiet;
     StepLog& steps = run.steps ? *run.steps : quiet;
     ReviewListOutcome outcome;
@@ -263,7 +267,7 @@ ReviewListOutcome collect_reviews(const ReviewList& list, const CollectSettings&
         if (refused) return end(page_words(page) + "是淘宝的安全验证或登录页，未能通过"_gbk);
         if (text.empty()) return end(page_words(page) + "没有内容"_gbk);
         ++outcome.pages_answered;
-        if (!rules.end_mark.empty() && find_text(text, rules.end_mark) > 0) {
+        if (!rules.end_mark.empty() && end_mark.find(text) > 0) {
             steps.marker("结束标记"_gbk, rules.end_mark, text);
             if (outcome.records == 0) note_recordless(text);
             list_ended();

@@ -18,6 +18,19 @@ bool is_verification_page(std::string_view page, const VerificationRules& rules)
     return false;
 }
 
+VerificationCheck::VerificationCheck(const VerificationRules& rules) {
+    for (const std::string& marker : rules.exact_markers) exact_.emplace_back(marker);
+    for (const std::string& marker : rules.host_markers) hosts_.emplace_back(marker);
+}
+
+bool VerificationCheck::matches(std::string_view page) const {
+    for (const ExactMarker& marker : exact_)
+        if (marker.find(page) > 0) return true;
+    for (const FoldedMarker& marker : hosts_)
+        if (marker.find(page) > 0) return true;
+    return false;
+}
+
 std::string verification_address(std::string_view page, const VerificationRules& rules) {
     std::string url = text_between(page, rules.url_left, rules.url_right);
     url = replace_text(url, "\\/", "/");

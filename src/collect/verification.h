@@ -3,8 +3,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "market/market_rules.h"
+#include "text/text_primitives.h"
 
 namespace qm {
 
@@ -14,6 +16,18 @@ class WebAccess;
 // Whether a page is the marketplace's anti-robot check or login answer.
 bool is_verification_page(std::string_view page,
                           const VerificationRules& rules = built_in_market_rules().verification);
+
+// is_verification_page with the rules' markers planned once, for a run that
+// asks it of every page.
+class VerificationCheck {
+public:
+    explicit VerificationCheck(const VerificationRules& rules);
+    bool matches(std::string_view page) const;
+
+private:
+    std::vector<ExactMarker> exact_;
+    std::vector<FoldedMarker> hosts_;  // host names, letter case ignored
+};
 
 // Where the user passes the check a page stands for: the "url" the answer
 // carries, else the marketplace's sign-in page.

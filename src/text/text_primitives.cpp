@@ -667,6 +667,16 @@ int FoldedMarker::find(std::string_view text, int start) const {
 
 ExactMarker::ExactMarker(std::string_view marker) : marker_(marker), plan_(plan_search(marker, false)) {}
 
+int ExactMarker::find(std::string_view text, int start) const {
+    if (start < 1) start = 1;
+    const size_t from = static_cast<size_t>(start) - 1;
+    if (from >= text.size()) return -1;
+    if (marker_.empty()) return 1;
+    if (marker_.size() > text.size() - from) return -1;
+    const size_t hit = search_forward(text, marker_, plan_, from, from);
+    return hit == npos ? -1 : static_cast<int>(hit + 1);
+}
+
 void ExactMarker::append_replaced(std::string& out, std::string_view text, std::string_view replacement) const {
     size_t hit = text.empty() ? npos : search_forward(text, marker_, plan_, 0, 0);
     if (hit == npos) {

@@ -106,13 +106,16 @@ private:
 void replace_in_place(std::string& text, const FoldedMarker& find, std::string_view replacement,
                       std::string& scratch);
 
-// A text replaced exactly as written (no folding), planned once for many
-// texts: a list's line break in every review.
+// A text searched for or replaced exactly as written (no folding), planned
+// once for many texts: a list's line break in every review, the check
+// page's markers in every page.
 class ExactMarker {
 public:
     explicit ExactMarker(std::string_view marker);
 
     std::string_view text() const { return marker_; }
+    // As find_text(text, marker, start).
+    int find(std::string_view text, int start = 1) const;
     // As replace_text(text, marker, replacement), appended to `out`.
     void append_replaced(std::string& out, std::string_view text, std::string_view replacement) const;
 

@@ -260,11 +260,28 @@ TEST_F(ReviewPagesTest, PauseBeforeEachRequestKeepsEventsRunning) {
 
 TEST(ReviewPages, ProgressTextAndVerificationMarks) {
     EXPECT_EQ(gbk_to_utf8(progress_text(3, 2)), "停止..已生成 3 篇|正采集 2 页");
-    EXPECT_TRUE(is_verification_page("{\"rgv587_flag\":\"sm\",\"url\":\"x\"}"));
-    EXPECT_TRUE(is_verification_page("location='http://SEC.taobao.com/query.htm'"));
-    EXPECT_TRUE(is_verification_page("https://login.taobao.com/member/login.jhtml"));
-    EXPECT_TRUE(is_verification_page("<p>亲，小二正忙，滑动一下马上回来</p>"_gbk));
-    EXPECT_FALSE(is_verification_page("{\"comments\":[]}"));
+    const VerificationCheck planned(built_in_market_rules().verification);
+    const struct {
+        std::string page;
+        bool check;
+    } cases[] = {
+        {"{\"rgv587_flag\":\"sm\",\"url\":\"x\"}", true},
+        {"location='http://SEC.taobao.com/query.htm'", true},
+        {"https://login.taobao.com/member/login.jhtml", true},
+        {"<p>亲，小二正忙，滑动一下马上回来</p>"_gbk, true},
+        {"{\"comments\":[]}", false},
+        // The flag as written only; a host in any letter case.
+        {"{\"RGV587_FLAG\":\"sm\"}", false},
+        {"LOGIN.TAOBAO.COM", true},
+        // A marker whose first byte is the second of a character is not there.
+        {"\x81rgv587_flag", false},
+        {"\x81\x81rgv587_flag", true},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_verification_page(c.page), c.check) << c.page;
+        EXPECT_EQ(planned.matches(c.page), c.check) << c.page;
+    }
 }
 
 }  // namespace

@@ -196,8 +196,12 @@ void expect_agreement(unsigned seed, int count, int pieces) {
 
         // Markers planned once answer as the folded searches do.
         const FoldedMarker folded(needle), folded_other(other);
-        for (int start = -1; start <= len + 1; ++start)
+        const ExactMarker exact(needle);
+        for (int start = -1; start <= len + 1; ++start) {
             ASSERT_EQ(folded.find(text, start), ref_find_text(text, needle, start, true)) << "marker start " << start;
+            ASSERT_EQ(exact.find(text, start), ref_find_text(text, needle, start, false))
+                << "exact marker start " << start;
+        }
         std::string marker_place = text, marker_scratch;
         replace_in_place(marker_place, folded, other, marker_scratch);
         ASSERT_EQ(marker_place, ref_replace(text, needle, other, false)) << "replace_in_place with a marker";
@@ -258,6 +262,7 @@ TEST(PrimitivesDifferential, LongerNeedlesAgreeWithCharacterWalk) {
         for (bool fold_case : {false, true})
             ASSERT_EQ(find_text(text, needle, 1, fold_case), ref_find_text(text, needle, 1, fold_case)) << fold_case;
         ASSERT_EQ(FoldedMarker(needle).find(text), ref_find_text(text, needle, 1, true));
+        ASSERT_EQ(ExactMarker(needle).find(text), ref_find_text(text, needle, 1, false));
         std::string exact_out;
         ExactMarker(needle).append_replaced(exact_out, text, "#");
         ASSERT_EQ(exact_out, ref_replace(text, needle, "#", true));
