@@ -10,6 +10,7 @@
 #include "settings/settings_file.h"
 #include "sim_harness.h"
 #include "support/built_programs.h"
+#include "support/test_temp_path.h"
 
 namespace qm {
 namespace {
@@ -124,8 +125,8 @@ TEST(MarketRulesProgram, DiagnoseNamesTheMissingMarker) {
 // against the renamed marketplace writes exactly what a run against the
 // unchanged one wrote. A broken line of it is reported with its file and line.
 TEST(MarketRulesProgram, ARulesFileBesideTheSettingsMendsTheRun) {
-    const auto out = std::filesystem::temp_directory_path() / "qm_rules_program_out.txt";
-    const auto err = std::filesystem::temp_directory_path() / "qm_rules_program_err.txt";
+    const auto out = test::test_temp_path("qm_rules_program_out.txt");
+    const auto err = test::test_temp_path("qm_rules_program_err.txt");
     std::optional<std::string> taobao, tmall;
     {
         SimHarness h(market(false));

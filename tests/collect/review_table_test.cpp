@@ -13,6 +13,7 @@
 #include "text/regex_object.h"
 #include "text/text_primitives.h"
 #include "text/unique_random_picker.h"
+#include "support/test_temp_path.h"
 
 namespace qm {
 namespace {
@@ -148,7 +149,7 @@ TEST_F(ReviewTableTest, TitleShuffleRebuildsOnceFromTheFirstAcceptedReview) {
 }
 
 TEST_F(ReviewTableTest, TmallTitleIsRebuiltWhenItsFileExists) {
-    const auto dir = std::filesystem::temp_directory_path() / "qm_review_table_exists";
+    const auto dir = test::test_temp_path("qm_review_table_exists");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     settings_.output_directory = dir;

@@ -25,6 +25,7 @@
 #include "window/pending_events.h"
 #include "text/regex_object.h"
 #include "web/web_access.h"
+#include "support/test_temp_path.h"
 
 namespace qm::test {
 
@@ -69,8 +70,7 @@ public:
         EXPECT_TRUE(sim_.start());
         web_.set_default_proxy(sim_.proxy());
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("qm_collect_") + info->test_suite_name() + "_" + info->name());
+        dir_ = test::test_temp_path(std::string("qm_collect_") + info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_ / "out");
 

@@ -18,6 +18,7 @@
 #include "web/cookie_jar.h"
 #include "web/shared_cookies.h"
 #include "web/web_access.h"
+#include "support/test_temp_path.h"
 
 namespace qm {
 namespace {
@@ -239,7 +240,7 @@ TEST(HarvestProgram, UsageOnHelpAndOnBadArguments) {
 // the window toolkit's libraries, which only the shop harvest's own program
 // loads. The dynamic loader lists what the program would load.
 TEST(HarvestProgram, TheKeywordHarvestLoadsNoWindowLibraries) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qm_harvest_program_libraries";
+    const std::filesystem::path dir = test::test_temp_path("qm_harvest_program_libraries");
     std::filesystem::create_directories(dir);
     const std::string command = "LD_TRACE_LOADED_OBJECTS=1 " + program("quillmere-harvest").string() + " >" +
                                 (dir / "libraries.txt").string() + " 2>&1 </dev/null";

@@ -13,6 +13,7 @@
 #include "settings/shop_window_settings.h"
 #include "support/recording_message_boxes.h"
 #include "window/control_store.h"
+#include "support/test_temp_path.h"
 
 namespace qm {
 namespace {
@@ -66,7 +67,7 @@ protected:
         apply_initial_values(shop_window_form(), window);
         window.titles.clear();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() / (std::string("qm_shop_") + info->name());
+        dir = test::test_temp_path(std::string("qm_shop_") + info->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         window.set_text(shop_controls::output_path(), output_path());

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "text/gbk.h"
+#include "support/test_temp_path.h"
 
 namespace qm {
 namespace {
@@ -141,7 +142,7 @@ TEST(RulesFile, UnknownSectionsAndKeysOutsideSections) {
 // Loading names the file in every message; a missing file is the built-in
 // description without a word.
 TEST(RulesFile, LoadingNamesTheFileAndLine) {
-    const auto dir = std::filesystem::temp_directory_path() / "qm_rules_file_test";
+    const auto dir = test::test_temp_path("qm_rules_file_test");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const auto path = rules_file_beside(dir / "settings.ini");

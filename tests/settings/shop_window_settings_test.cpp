@@ -8,6 +8,7 @@
 #include "settings/settings_file.h"
 #include "text/gbk.h"
 #include "window/control_store.h"
+#include "support/test_temp_path.h"
 
 namespace qm {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ShopWindowSettings, TwoKeysOfTheirSectionRoundTripAndMissingOnesKeepTheInitialValues) {
-    const fs::path dir = fs::temp_directory_path() / "qm_shop_window_settings";
+    const fs::path dir = test::test_temp_path("qm_shop_window_settings");
     fs::remove_all(dir);
     fs::create_directories(dir);
     SettingsFile settings;
