@@ -205,6 +205,47 @@ QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, 
     return true;
 }
 
+// As above for a folded needle whose letters' case bits are known: the text's
+// bytes need one OR each instead of being folded.
+QM_ALWAYS_INLINE bool equal_with_case_bits(const unsigned char* a, std::string_view needle, const unsigned char* c) {
+    const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
+    const size_t m = needle.size();
+    if (m >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= m; i += 8) {
+            std::uint64_t x, y, bits;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, n + i, 8);
+            std::memcpy(&bits, c + i, 8);
+            if ((x | bits) != y) return false;
+        }
+        if (i == m) return true;
+        std::uint64_t x, y, bits;
+        std::memcpy(&x, a + m - 8, 8);
+        std::memcpy(&y, n + m - 8, 8);
+        std::memcpy(&bits, c + m - 8, 8);
+        return (x | bits) == y;
+    }
+    if (m >= 4) {
+        std::uint32_t x0, y0, b0, x1, y1, b1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, n, 4);
+        std::memcpy(&b0, c, 4);
+        std::memcpy(&x1, a + m - 4, 4);
+        std::memcpy(&y1, n + m - 4, 4);
+        std::memcpy(&b1, c + m - 4, 4);
+        return (x0 | b0) == y0 && (x1 | b1) == y1;
+    }
+    for (size_t i = 0; i < m; ++i)
+        if ((a[i] | c[i]) != n[i]) return false;
+    return true;
+}
+
+QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, const SearchPlan& plan) {
+    return plan.case_bits ? equal_with_case_bits(a, needle, plan.case_bits)
+                          : equal_at(a, needle, plan.fold, plan.needle_folded);
+}
+
 // Tells whether offsets are character boundaries when boundaries are counted
 // from `sync`. Any offset right after a byte below 0x80 is a boundary (such a
 // byte is a whole character or a trail byte), so only the run of high bytes
@@ -263,7 +304,7 @@ size_t find_tail(const unsigned char* t, std::string_view needle, const SearchPl
     for (; p <= last; ++p) {
         const unsigned char* at = t + p;
         if (at[plan.anchor] == static_cast<unsigned char>(needle[plan.anchor]) && passes_check(plan, at) &&
-            equal_at(at, needle, plan.fold, plan.needle_folded) && oracle.is_boundary(p))
+            equal_at(at, needle, plan) && oracle.is_boundary(p))
             return p;
     }
     return npos;
@@ -322,7 +363,7 @@ __attribute__((target("avx2"))) size_t scan_avx2(const unsigned char* t, std::st
         }
         do {
             const size_t candidate = q + static_cast<size_t>(__builtin_ctz(mask));
-            if (equal_at(t + candidate, needle, plan.fold, plan.needle_folded) && oracle.is_boundary(candidate)) {
+            if (equal_at(t + candidate, needle, plan) && oracle.is_boundary(candidate)) {
                 p = q;
                 return candidate;
             }
@@ -404,7 +445,7 @@ QM_ALWAYS_INLINE size_t search_forward(std::string_view text, std::string_view n
                               _mm_cmpeq_epi8(_mm_or_si128(at_check, fold_bit), want_check))));
             while (mask != 0) {
                 const size_t candidate = p + static_cast<size_t>(__builtin_ctz(mask));
-                if (equal_at(t + candidate, needle, plan.fold, plan.needle_folded) && oracle.is_boundary(candidate)) return candidate;
+                if (equal_at(t + candidate, needle, plan) && oracle.is_boundary(candidate)) return candidate;
                 mask &= mask - 1;
             }
         }
@@ -439,7 +480,7 @@ QM_ALWAYS_INLINE size_t search_forward(std::string_view text, std::string_view n
             if (candidate == npos) return npos;
         }
         if (candidate > last) return npos;
-        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan.fold, plan.needle_folded) &&
+        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan) &&
             oracle.is_boundary(candidate))
             return candidate;
         p = candidate + 1;
@@ -496,7 +537,7 @@ size_t find_last_at_boundary(std::string_view text, std::string_view needle, boo
             else candidate = std::max(last_lower, last_upper);
             if (candidate == npos) return npos;
         }
-        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan.fold, plan.needle_folded) &&
+        if (passes_check(plan, t + candidate) && equal_at(t + candidate, needle, plan) &&
             oracle.is_boundary(candidate))
             return candidate;
         if (candidate == 0) return npos;
@@ -652,8 +693,20 @@ std::string folded_copy(std::string_view text) {
 }  // namespace
 
 FoldedMarker::FoldedMarker(std::string_view marker)
-    : marker_(marker), folded_(folded_copy(marker)), plan_(plan_search(marker, true)) {
+    : marker_(marker), folded_(folded_copy(marker)), case_bits_(marker.size(), '\0'), plan_(plan_search(marker, true)) {
     plan_.needle_folded = true;
+    for (size_t i = 0; i < marker.size(); ++i) {
+        const unsigned char c = fold_byte(static_cast<unsigned char>(marker[i]));
+        if (c >= 'a' && c <= 'z') case_bits_[i] = 0x20;
+    }
+}
+
+detail::SearchPlan FoldedMarker::search_plan() const {
+    // Only folded searches compare with the case bits: a marker without a
+    // letter is searched unfolded, exactly.
+    detail::SearchPlan plan = plan_;
+    if (plan.fold) plan.case_bits = reinterpret_cast<const unsigned char*>(case_bits_.data());
+    return plan;
 }
 
 int FoldedMarker::find(std::string_view text, int start) const {
@@ -661,7 +714,7 @@ int FoldedMarker::find(std::string_view text, int start) const {
     const size_t from = static_cast<size_t>(start) - 1;
     if (from >= text.size()) return -1;
     if (marker_.empty()) return 1;
-    const size_t hit = search_forward(text, folded_, plan_, from, from);
+    const size_t hit = search_forward(text, folded_, search_plan(), from, from);
     return hit == npos ? -1 : static_cast<int>(hit + 1);
 }
 
@@ -695,7 +748,7 @@ void ExactMarker::append_replaced(std::string& out, std::string_view text, std::
 }
 
 size_t FoldedMarker::find_at(std::string_view text, size_t from, size_t sync) const {
-    return search_forward(text, folded_, plan_, from, sync);
+    return search_forward(text, folded_, search_plan(), from, sync);
 }
 
 }  // namespace qm

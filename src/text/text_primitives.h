@@ -55,6 +55,11 @@ struct SearchPlan {
     unsigned char check_byte = 0;  // folded when the check folds
     bool check_folds = false;      // a letter under folding
     bool needle_folded = false;    // the needle searched is kept folded already
+    // With a folded needle: 0x20 where the needle has a letter, 0 elsewhere,
+    // one byte per needle byte. A text byte ORed with it is the needle's byte
+    // exactly when the two are equal, letter case ignored. Set only for the
+    // length of one search: it points into the marker's own storage.
+    const unsigned char* case_bits = nullptr;
 };
 // 0-based offset of the first match at or after `from`, where character
 // boundaries are counted from `sync` (a position the caller knows to be one),
@@ -98,7 +103,11 @@ private:
     friend void replace_in_place(std::string& text, const FoldedMarker& find, std::string_view replacement,
                                  std::string& scratch);
     std::string marker_;
+    // The marker's own searches: the plan with the case bits pointing here.
+    detail::SearchPlan search_plan() const;
+
     std::string folded_;  // the marker with A-Z folded, so a candidate folds only the text
+    std::string case_bits_;  // 0x20 where the marker has a letter (see SearchPlan::case_bits)
     detail::SearchPlan plan_;
 };
 
