@@ -1,5 +1,7 @@
 #include "market/market_rules.h"
 
+#include <cstring>
+
 #include "text/gbk.h"
 #include "text/text_primitives.h"
 #include "web/market_hosts.h"
@@ -145,32 +147,36 @@ const MarketRules& built_in_market_rules() {
 
 std::string fill_address(std::string_view address_template,
                          std::initializer_list<Placeholder> values) {
-    // One walk over the template's characters: a value is never searched for
-    // placeholders (an item line is put in as it stands, braces and all), and
-    // a "{" that is the second byte of a character is not one. The text
-    // between placeholders goes in as whole runs.
+    // One pass over the template: a value is never searched for placeholders
+    // (an item line is put in as it stands, braces and all), and a "{" that
+    // is the second byte of a character is not one. Such a "{" follows an
+    // odd run of bytes of 0x80 and up: a byte below 0x80 always ends a
+    // character. The text between placeholders goes in as whole runs.
     size_t room = address_template.size();
     for (const Placeholder& p : values) room += p.value.size();
     std::string address;
     address.reserve(room);
+    const char* const t = address_template.data();
+    const size_t n = address_template.size();
     size_t run = 0;  // where the literal text not yet copied starts
-    size_t at = 0;
-    while (at < address_template.size()) {
-        const auto c = static_cast<unsigned char>(address_template[at]);
-        if (c != '{') {
-            at += c >= 0x80 ? 2 : 1;
-            continue;
-        }
+    size_t at = 0;   // where the next "{" is looked for
+    while (at < n) {
+        const void* brace = std::memchr(t + at, '{', n - at);
+        if (!brace) break;
+        const size_t b = static_cast<size_t>(static_cast<const char*>(brace) - t);
+        // Bytes of 0x80 and up right before the brace, back to the end of
+        // the last placeholder at most: a character starts there.
+        size_t high = 0;
+        while (high < b - run && static_cast<unsigned char>(t[b - 1 - high]) >= 0x80) ++high;
+        at = b + 1;
+        if (high % 2 == 1) continue;
         const Placeholder* hit = nullptr;
         for (const Placeholder& p : values)
-            if (address_template.substr(at).starts_with(p.name)) hit = &p;
-        if (!hit) {
-            ++at;
-            continue;
-        }
-        address.append(address_template.substr(run, at - run));
+            if (address_template.substr(b).starts_with(p.name)) hit = &p;
+        if (!hit) continue;
+        address.append(address_template.substr(run, b - run));
         address.append(hit->value);
-        at += hit->name.size();
+        at = b + hit->name.size();
         run = at;
     }
     address.append(address_template.substr(run));

@@ -190,6 +190,20 @@ TEST(RulesFile, AddressesAreFilledInOnePass) {
     EXPECT_EQ(fill_address(g("{x}{页码}"), {{placeholder_page(), "2"}}), "{x}2");
     EXPECT_EQ(fill_address(g("{页码}a") + "\x81", {{placeholder_page(), "2"}}), "2a\x81");
     EXPECT_EQ(fill_address("", {{placeholder_page(), "2"}}), "");
+    // Runs of high bytes before a brace: after an even run it is a brace,
+    // after an odd one the second byte of a character.
+    const std::string page = g("{页码}");
+    const struct {
+        std::string before;
+        bool filled;
+    } runs[] = {
+        {"\xB0\xA1", true}, {"\xB0\xA1\xB0", false}, {"a\x81", false}, {"\x81\x81\x81\x81", true}, {page + "\x81", false},
+    };
+    for (const auto& r : runs) {
+        const std::string before = fill_address(r.before, {{placeholder_page(), "2"}});
+        EXPECT_EQ(fill_address(r.before + page, {{placeholder_page(), "2"}}), before + (r.filled ? "2" : page))
+            << testing::PrintToString(r.before);
+    }
 }
 
 }  // namespace
