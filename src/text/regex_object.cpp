@@ -267,9 +267,6 @@ struct RegexObject::Impl {
     bool jit = false;       // `code` has machine code
     bool jit_head = false;  // and machine code for a match in a text's head (see first_match_in_head)
     const bool counted;     // the work budget applies
-#if defined(QM_WIDE_ASCII_RUN)
-    const bool wide = __builtin_cpu_supports("avx2");  // 32-byte scans of an ASCII head
-#endif
     StepBudget steps;
 
     // The matches of the last execute as GBK texts, each match's whole text
@@ -480,13 +477,7 @@ void RegexObject::Impl::keep_match(std::string_view text, size_t n, const Subjec
 // head's end would not be seen as one there); 0 when the whole text decides.
 inline size_t RegexObject::Impl::ascii_head(std::string_view text) const {
     if (counted || (flags & global_flag)) return 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    size_t from = 0;  // where the narrower walk goes on
-    size_t head = text.size();
-#if defined(QM_WIDE_ASCII_RUN)
-    if (wide && text.size() >= 32) head = wide_ascii_run_end(bytes, from, text.size());
-#endif
-    if (head == text.size()) head = ascii_run_end(bytes, from, text.size());
+    size_t head = ascii_run_end(reinterpret_cast<const unsigned char*>(text.data()), 0, text.size());
     while (head > 0 && (text[head - 1] == '\r' || text[head - 1] == '\n')) --head;
     return head < text.size() ? head : 0;
 }

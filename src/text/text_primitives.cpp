@@ -166,18 +166,14 @@ inline std::uint64_t fold8(std::uint64_t x) {
 }
 
 // The caller makes sure needle.size() bytes can be read at `a`.
-// A needle planned once may be kept folded already: then only the text's
-// bytes are folded.
-QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, bool fold, bool folded = false) {
+QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, bool fold) {
     const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
     const size_t m = needle.size();
     // Words compared in place rather than by a memcmp call, so the scans that
     // inline this call nothing and keep their vectors in registers. The bytes
     // past the last whole word are compared as the word (or half word) that
     // ends with the needle, overlapping the one before, not one by one.
-    const auto same = [fold, folded](std::uint64_t x, std::uint64_t y) {
-        return fold ? fold8(x) == (folded ? y : fold8(y)) : x == y;
-    };
+    const auto same = [fold](std::uint64_t x, std::uint64_t y) { return fold ? fold8(x) == fold8(y) : x == y; };
     if (m >= 8) {
         size_t i = 0;
         for (; i + 8 <= m; i += 8) {
@@ -201,12 +197,12 @@ QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, 
         return same(x0, y0) && same(x1, y1);
     }
     for (size_t i = 0; i < m; ++i)
-        if ((fold ? fold_byte(a[i]) : a[i]) != (fold && !folded ? fold_byte(n[i]) : n[i])) return false;
+        if ((fold ? fold_byte(a[i]) : a[i]) != (fold ? fold_byte(n[i]) : n[i])) return false;
     return true;
 }
 
-// As above for a folded needle whose letters' case bits are known: the text's
-// bytes need one OR each instead of being folded.
+// As above for a needle planned once and kept folded, whose letters' case
+// bits are known: the text's bytes need one OR each instead of being folded.
 QM_ALWAYS_INLINE bool equal_with_case_bits(const unsigned char* a, std::string_view needle, const unsigned char* c) {
     const auto* n = reinterpret_cast<const unsigned char*>(needle.data());
     const size_t m = needle.size();
@@ -243,7 +239,7 @@ QM_ALWAYS_INLINE bool equal_with_case_bits(const unsigned char* a, std::string_v
 
 QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, const SearchPlan& plan) {
     return plan.case_bits ? equal_with_case_bits(a, needle, plan.case_bits)
-                          : equal_at(a, needle, plan.fold, plan.needle_folded);
+                          : equal_at(a, needle, plan.fold);
 }
 
 // Tells whether offsets are character boundaries when boundaries are counted
@@ -679,7 +675,7 @@ void replace_in_place(std::string& text, std::string_view find, std::string_view
 void replace_in_place(std::string& text, const FoldedMarker& find, std::string_view replacement,
                       std::string& scratch) {
     if (text.empty() || find.text().empty()) return;
-    replace_planned(text, find.folded_, find.plan_, replacement, scratch);
+    replace_planned(text, find.folded_, find.search_plan(), replacement, scratch);
 }
 
 namespace {
@@ -694,7 +690,6 @@ std::string folded_copy(std::string_view text) {
 
 FoldedMarker::FoldedMarker(std::string_view marker)
     : marker_(marker), folded_(folded_copy(marker)), case_bits_(marker.size(), '\0'), plan_(plan_search(marker, true)) {
-    plan_.needle_folded = true;
     for (size_t i = 0; i < marker.size(); ++i) {
         const unsigned char c = fold_byte(static_cast<unsigned char>(marker[i]));
         if (c >= 'a' && c <= 'z') case_bits_[i] = 0x20;
@@ -702,8 +697,8 @@ FoldedMarker::FoldedMarker(std::string_view marker)
 }
 
 detail::SearchPlan FoldedMarker::search_plan() const {
-    // Only folded searches compare with the case bits: a marker without a
-    // letter is searched unfolded, exactly.
+    // The needle searched is the folded copy: a folded search compares it
+    // with the case bits. A marker without a letter is searched exactly.
     detail::SearchPlan plan = plan_;
     if (plan.fold) plan.case_bits = reinterpret_cast<const unsigned char*>(case_bits_.data());
     return plan;

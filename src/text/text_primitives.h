@@ -54,8 +54,7 @@ struct SearchPlan {
     size_t check = std::string_view::npos;
     unsigned char check_byte = 0;  // folded when the check folds
     bool check_folds = false;      // a letter under folding
-    bool needle_folded = false;    // the needle searched is kept folded already
-    // With a folded needle: 0x20 where the needle has a letter, 0 elsewhere,
+    // For a needle kept folded: 0x20 where the needle has a letter, 0 elsewhere,
     // one byte per needle byte. A text byte ORed with it is the needle's byte
     // exactly when the two are equal, letter case ignored. Set only for the
     // length of one search: it points into the marker's own storage.

@@ -113,54 +113,49 @@ std::string reference_lookup(std::string_view source, std::string_view name) {
     return {};
 }
 
+// Random sources made of `fragments`, each looked up by every planned name
+// and by the plain rules: the two must agree.
+void expect_lookups_agree(const std::vector<std::string>& fragments, const std::vector<std::string>& names,
+                          unsigned seed, int rounds, unsigned longest) {
+    std::vector<AttributeName> planned;
+    for (const std::string& name : names) planned.emplace_back(name);
+    std::mt19937 random(seed);
+    std::string scratch;
+    for (int n = 0; n < rounds; ++n) {
+        std::string source;
+        const unsigned length = random() % longest;
+        for (unsigned i = 0; i < length; ++i) source += fragments[random() % fragments.size()];
+        const AttributeSource prepared(source, scratch);
+        for (size_t i = 0; i < names.size(); ++i)
+            ASSERT_EQ(prepared.lookup(planned[i]), reference_lookup(source, names[i]))
+                << testing::PrintToString(source) << " / " << testing::PrintToString(names[i]);
+    }
+}
+
 // A planned name walks the occurrences of key: once for its quoted and ";"
 // forms; whatever the order of the forms, the trail bytes before them and the
 // case of the letters, it must find what the plain rules find.
 TEST(LookupAttribute, PlannedNamesFindWhatThePlainRulesFind) {
-    const std::string fragments[] = {
-        "颜色"_gbk, "分类"_gbk, "Size", "sIZE", ":", "\"", ";", "&nbsp", "&NBSP;", "&",
-        "\xB0", "\xB0\"", "\xB0;", "\x81", "\x61", "\x41", "x", "红"_gbk, "{\"desc\":\"",
-        "\",\"name\":\"", "}", "颜色:"_gbk, "\"颜色分类:"_gbk, ";size:", "a\"b:",
-    };
-    const std::string names[] = {"颜色"_gbk, "颜色分类"_gbk, "size", "SIZE", "", "a\"b", "\x81\x41", "\"", "重量"_gbk};
-    std::vector<AttributeName> planned;
-    for (const std::string& name : names) planned.emplace_back(name);
-    std::mt19937 random(11);
-    std::string scratch;
-    for (int n = 0; n < 4000; ++n) {
-        std::string source;
-        const int length = static_cast<int>(random() % 14);
-        for (int i = 0; i < length; ++i) source += fragments[random() % std::size(fragments)];
-        const AttributeSource prepared(source, scratch);
-        for (size_t i = 0; i < std::size(names); ++i)
-            ASSERT_EQ(prepared.lookup(planned[i]), reference_lookup(source, names[i]))
-                << testing::PrintToString(source) << " / " << testing::PrintToString(names[i]);
-    }
+    expect_lookups_agree(
+        {
+            "颜色"_gbk, "分类"_gbk, "Size", "sIZE", ":", "\"", ";", "&nbsp", "&NBSP;", "&",
+            "\xB0", "\xB0\"", "\xB0;", "\x81", "\x61", "\x41", "x", "红"_gbk, "{\"desc\":\"",
+            "\",\"name\":\"", "}", "颜色:"_gbk, "\"颜色分类:"_gbk, ";size:", "a\"b:",
+        },
+        {"颜色"_gbk, "颜色分类"_gbk, "size", "SIZE", "", "a\"b", "\x81\x41", "\"", "重量"_gbk}, 11, 4000, 14);
 }
 
 // Most names are looked up in the source itself, with each "&nbsp" read as
 // the ";" the working copy would have: around keys, inside and at the start
 // of values, in the retry's stretch, inside characters, in any case.
 TEST(LookupAttribute, NamesReadInTheSourceFindWhatTheWorkingCopyFinds) {
-    const std::string fragments[] = {
-        "&nbsp", "&NbSp", "&nbs", "&", ";", "\"", ":", "\x81", "\xB0", "颜色"_gbk, "分类"_gbk, "颜色:"_gbk,
-        "\"颜色:"_gbk, ";颜色:"_gbk, "&nbsp颜色:"_gbk, "\"颜色分类:"_gbk, "AB", "x", "红"_gbk, "{\"desc\":\"",
-        "\",\"name\":\"颜色\"}"_gbk, "pnbsp:",
-    };
-    const std::string names[] = {"颜色"_gbk, "", "x", "AB", "nbsp", "p", "\x81", "色"_gbk};
-    std::vector<AttributeName> planned;
-    for (const std::string& name : names) planned.emplace_back(name);
-    std::mt19937 random(23);
-    std::string scratch;
-    for (int n = 0; n < 20000; ++n) {
-        std::string source;
-        const int length = static_cast<int>(random() % 16);
-        for (int i = 0; i < length; ++i) source += fragments[random() % std::size(fragments)];
-        const AttributeSource prepared(source, scratch);
-        for (size_t i = 0; i < std::size(names); ++i)
-            ASSERT_EQ(prepared.lookup(planned[i]), reference_lookup(source, names[i]))
-                << testing::PrintToString(source) << " / " << testing::PrintToString(names[i]);
-    }
+    expect_lookups_agree(
+        {
+            "&nbsp", "&NbSp", "&nbs", "&", ";", "\"", ":", "\x81", "\xB0", "颜色"_gbk, "分类"_gbk, "颜色:"_gbk,
+            "\"颜色:"_gbk, ";颜色:"_gbk, "&nbsp颜色:"_gbk, "\"颜色分类:"_gbk, "AB", "x", "红"_gbk, "{\"desc\":\"",
+            "\",\"name\":\"颜色\"}"_gbk, "pnbsp:",
+        },
+        {"颜色"_gbk, "", "x", "AB", "nbsp", "p", "\x81", "色"_gbk}, 23, 20000, 16);
 }
 
 // The cases of the walk over key:'s, each against its expected value.
