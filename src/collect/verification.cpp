@@ -11,11 +11,7 @@
 namespace qm {
 
 bool is_verification_page(std::string_view page, const VerificationRules& rules) {
-    for (const std::string& marker : rules.exact_markers)
-        if (find_text(page, marker) > 0) return true;
-    for (const std::string& marker : rules.host_markers)
-        if (find_text(page, marker, 1, true) > 0) return true;
-    return false;
+    return VerificationCheck(rules).matches(page);
 }
 
 VerificationCheck::VerificationCheck(const VerificationRules& rules) {

@@ -45,13 +45,13 @@ bool is_blank(std::string_view text) {
 // the path from the first "/" at or after the host. A space or control byte
 // cannot stand in a request line: it goes percent-encoded, everything else
 // unchanged.
-// `host_port`: host_of_url(address, true); the host is what comes before its ':'.
-std::string transfer_url(std::string_view address, const std::string& host_port) {
-    const std::string_view host = std::string_view(host_port).substr(0, host_port.find(':'));
+// `host_port` is host_of_url(address, true), `host` the same without its port.
+std::string transfer_url(std::string_view address, std::string_view host_port, std::string_view host) {
     int at = host.empty() ? 1 : find_text(address, host, 1, true);
     size_t slash = address.find('/', at > 0 ? static_cast<size_t>(at - 1) : 0);
     const std::string_view path = slash == std::string_view::npos ? std::string_view("/") : address.substr(slash);
-    std::string url = "http://" + host_port;
+    std::string url = "http://";
+    url += host_port;
     url.reserve(url.size() + path.size());
     // Bytes a request line cannot carry go in as %XX; the rest as whole runs.
     size_t run = 0;
@@ -144,8 +144,8 @@ std::unique_ptr<Call> WebAccess::Impl::prepare(const FetchRequest& request) {
     auto call = std::make_unique<Call>();
     CurlTransfer& transfer = call->transfer;
     const std::string host_port = host_of_url(request.address, true);
-    transfer.url = transfer_url(request.address, host_port);
     transfer.cookie_host = host_port.substr(0, host_port.find(':'));
+    transfer.url = transfer_url(request.address, host_port, transfer.cookie_host);
     if (!is_blank(request.proxy)) transfer.proxy = request.proxy;
     else if (!is_blank(default_proxy)) transfer.proxy = default_proxy;
     if (!is_blank(request.user)) transfer.user = request.user;
