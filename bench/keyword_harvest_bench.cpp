@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harvest/id_file.h"
@@ -148,6 +150,10 @@ void BM_KeywordHarvest(benchmark::State& state) {
         const auto file_start = std::chrono::steady_clock::now();
         if (!qm::write_id_file(qm::utf8_to_gbk(again.string()), bytes).ok) state.SkipWithError("no second ID file");
         file_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - file_start).count());
+        // The two flushed writes leave the disk's journal busy for a while
+        // after them; the next run's first timed transfers would pay for it.
+        ::sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         sim.clear_log();
         state.ResumeTiming();
     }
