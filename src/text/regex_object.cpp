@@ -266,6 +266,8 @@ struct RegexObject::Impl {
     bool compiled = false;  // `code` reflects the current pattern and flags (null: rejected)
     bool jit = false;       // `code` has machine code
     bool jit_head = false;  // and machine code for a match in a text's head (see first_match_in_head)
+    std::string compiled_pattern;  // what `code` was compiled from, and with which flags
+    int compiled_flags = 0;
     const bool counted;     // the work budget applies
     StepBudget steps;
 
@@ -282,6 +284,21 @@ struct RegexObject::Impl {
     std::string pattern;
     int compile_count = 0;
 
+    // Compiled patterns this object used before, the latest first. Instance A
+    // goes from the item ID pattern to the template's and the user's rule and
+    // back for every item, and one compile with its machine code costs more
+    // than reading a review page.
+    struct Shelved {
+        std::string pattern;
+        int flags = 0;  // those that shape the code: the global flag does not
+        pcre2_code* code = nullptr;
+        pcre2_match_data* match_data = nullptr;
+        bool jit = false, jit_head = false;
+        int groups = 0;
+    };
+    static constexpr size_t kShelved = 4;
+    std::vector<Shelved> shelved;
+
     explicit Impl(Budget budget) : counted(budget == Budget::counted) {
         compile_context = pcre2_compile_context_create(nullptr);
         match_context = pcre2_match_context_create(nullptr);
@@ -297,12 +314,57 @@ struct RegexObject::Impl {
 
     ~Impl() {
         release_code();
+        for (Shelved& kept : shelved) free_shelved(kept);
         pcre2_jit_stack_free(jit_stack);
         pcre2_match_context_free(match_context);
         pcre2_compile_context_free(compile_context);
     }
 
     bool has_engine() const { return compile_context && match_context; }
+
+    static void free_shelved(Shelved& kept) {
+        pcre2_match_data_free(kept.match_data);
+        pcre2_code_free(kept.code);
+    }
+
+    // The compiled pattern is put aside for a later return to it; the next
+    // use compiles the new one (or takes it off the shelf).
+    void shelve_code() {
+        if (!code) {
+            release_code();
+            return;
+        }
+        if (shelved.size() == kShelved) {
+            free_shelved(shelved.back());
+            shelved.pop_back();
+        }
+        shelved.insert(shelved.begin(),
+                       Shelved{compiled_pattern, compiled_flags, code, match_data, jit, jit_head, groups});
+        code = nullptr;
+        match_data = nullptr;
+        release_code();
+    }
+
+    // The current pattern and flags' code from the shelf; false when not there.
+    bool take_from_shelf() {
+        const int shaping = flags & ~global_flag;
+        for (auto kept = shelved.begin(); kept != shelved.end(); ++kept) {
+            if (kept->pattern != pattern || kept->flags != shaping) continue;
+            code = kept->code;
+            match_data = kept->match_data;
+            ovector = pcre2_get_ovector_pointer(match_data);
+            jit = kept->jit;
+            jit_head = kept->jit_head;
+            groups = kept->groups;
+            compiled_pattern = pattern;
+            compiled_flags = shaping;
+            compiled = true;
+            spans.assign(static_cast<size_t>(groups) + 1, Span{});
+            shelved.erase(kept);
+            return true;
+        }
+        return false;
+    }
 
     void release_code() {
         pcre2_match_data_free(match_data);
@@ -321,6 +383,8 @@ struct RegexObject::Impl {
     void compile() {
         release_code();
         compiled = true;
+        compiled_pattern = pattern;
+        compiled_flags = flags & ~global_flag;
         if (!has_engine()) return;
         // ALT_BSUX: \uhhhh and \xhh as users of ECMAScript-style engines write them.
         // AUTO_CALLOUT: every pattern item counts against the step budget.
@@ -367,7 +431,7 @@ struct RegexObject::Impl {
     // Patterns are compiled when first used, so setting one that is replaced
     // before any use costs nothing.
     pcre2_code* ready_code() {
-        if (!compiled) {
+        if (!compiled && !take_from_shelf()) {
             compile();
             ++compile_count;
         }
@@ -451,7 +515,7 @@ bool RegexObject::set_pattern(std::string_view pattern, bool ignore_case, bool m
                               (flags & ~global_flag) != (impl_->flags & ~global_flag);
     if (!pattern.empty()) impl_->pattern = std::string(pattern);
     impl_->flags = flags;
-    if (changes_code) impl_->release_code();  // compiled again at the next use
+    if (changes_code) impl_->shelve_code();  // compiled again (or taken back) at the next use
     return true;
 }
 

@@ -89,6 +89,46 @@ TEST(RegexObject, SetPatternCompilesOnlyOnChange) {
     EXPECT_EQ(re.compile_count(), 2);
 }
 
+// One instance moves between a few patterns for every item: a pattern it
+// used before is not compiled again, and each one, taken back, still matches
+// as itself (its groups, its flags, its first match).
+TEST(RegexObject, PatternsUsedBeforeAreNotCompiledAgain) {
+    RegexObject re;
+    for (int round = 0; round < 3; ++round) {
+        re.set_pattern("[&\\?]id=(\\d{5,})");
+        EXPECT_EQ(re.execute("http://x/?a=1&ID=1234567"), 1);
+        EXPECT_EQ(re.match_text(1, 1), "1234567");
+        re.set_pattern("#.+?#");
+        EXPECT_EQ(re.execute("#a# and #b#"), 2);
+        EXPECT_EQ(re.submatch_count(), 0);
+        // The same pattern with letter case kept is a pattern of its own.
+        re.set_pattern("x(y)", false, true, true);
+        EXPECT_EQ(re.execute("XY xy"), 1);
+        re.set_pattern("x(y)", true, true, false);
+        EXPECT_EQ(re.execute("XY xy"), 1);
+        EXPECT_EQ(re.match_text(1, 0), "XY");
+        EXPECT_EQ(re.first_match("zzXYxy", 1), "Y");
+    }
+    EXPECT_EQ(re.compile_count(), 4);
+
+    // More patterns than are kept: the oldest go, and whatever comes back
+    // compiled or kept matches as before.
+    const char* const patterns[] = {"a(1)", "b(2)", "c(3)", "d(4)", "e(5)", "f(6)", "g(7)"};
+    for (int round = 0; round < 3; ++round)
+        for (const char* pattern : patterns) {
+            re.set_pattern(pattern);
+            const std::string text = std::string("--") + pattern[0] + pattern[2] + "--";
+            ASSERT_EQ(re.execute(text), 1) << pattern;
+            EXPECT_EQ(re.match_text(1, 1), std::string(1, pattern[2])) << pattern;
+        }
+    // A rejected pattern stays rejected when it comes back.
+    re.set_pattern("(");
+    EXPECT_EQ(re.execute("("), 0);
+    re.set_pattern("a(1)");
+    re.set_pattern("(");
+    EXPECT_FALSE(re.test("("));
+}
+
 TEST(RegexObject, GlobalAndEmptyMatches) {
     RegexObject re;
     re.set_pattern("a", true, true, false);
