@@ -431,11 +431,14 @@ struct RegexObject::Impl {
     // Patterns are compiled when first used, so setting one that is replaced
     // before any use costs nothing.
     pcre2_code* ready_code() {
-        if (!compiled && !take_from_shelf()) {
-            compile();
-            ++compile_count;
-        }
+        if (!compiled) make_ready();
         return code;
+    }
+    // Kept out of the match paths, which call ready_code for every text.
+    [[gnu::cold]] void make_ready() {
+        if (take_from_shelf()) return;
+        compile();
+        ++compile_count;
     }
 
     int group_count() const { return groups; }
