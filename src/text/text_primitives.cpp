@@ -307,74 +307,6 @@ size_t find_tail(const unsigned char* t, std::string_view needle, const SearchPl
 }
 
 #if defined(QM_AVX2_SCAN)
-// The anchor-and-check scan of search_forward thirty-two offsets at a time,
-// where the processor has AVX2 (asked once per search). Leaves `p` where a
-// narrower scan goes on when it finds nothing. The blocks without a
-// candidate are passed in a loop of their own that calls nothing, so its
-// values stay in registers.
-__attribute__((target("avx2"))) size_t scan_avx2(const unsigned char* t, std::string_view needle,
-                                                  const SearchPlan& plan, BoundaryOracle& oracle, size_t& p,
-                                                  size_t last) {
-    if (p > last || last - p < 31) return npos;
-    const unsigned char* const at_anchor = t + plan.anchor;
-    const unsigned char* const at_check = t + plan.check;
-    const __m256i want_anchor = _mm256_set1_epi8(static_cast<char>(needle[plan.anchor]));
-    const __m256i want_check = _mm256_set1_epi8(static_cast<char>(plan.check_byte));
-    const __m256i fold_bit = _mm256_set1_epi8(plan.check_folds ? 0x20 : 0);
-    const size_t end = last - 31;  // the last offset a whole block starts at
-    size_t q = p;
-    // The same four steps in both loops below: a lambda would lose the target.
-#define QM_BLOCK_MASK(at)                                                                                       \
-    static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(                                                 \
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_anchor + (at))), want_anchor), \
-        _mm256_cmpeq_epi8(                                                                                       \
-            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_check + (at))), fold_bit),  \
-            want_check))))
-    // Two blocks per step while both fit: one test for both saves a third of
-    // the work of a step in the long stretches without a candidate.
-#define QM_BLOCK_HITS(at)                                                                                    \
-    _mm256_and_si256(                                                                                        \
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_anchor + (at))), want_anchor), \
-        _mm256_cmpeq_epi8(                                                                                   \
-            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_check + (at))), fold_bit), \
-            want_check))
-    for (;;) {
-        while (end - q >= 32) {
-            const __m256i hits = _mm256_or_si256(QM_BLOCK_HITS(q), QM_BLOCK_HITS(q + 32));
-            if (!_mm256_testz_si256(hits, hits)) break;
-            q += 64;
-            if (q > end) {
-                p = q;
-                return npos;
-            }
-        }
-        unsigned mask = QM_BLOCK_MASK(q);
-        while (mask == 0) {
-            q += 32;
-            if (q > end) {
-                p = q;
-                return npos;
-            }
-            mask = QM_BLOCK_MASK(q);
-        }
-        do {
-            const size_t candidate = q + static_cast<size_t>(__builtin_ctz(mask));
-            if (equal_at(t + candidate, needle, plan) && oracle.is_boundary(candidate)) {
-                p = q;
-                return candidate;
-            }
-            mask &= mask - 1;
-        } while (mask != 0);
-        q += 32;
-        if (q > end) {
-            p = q;
-            return npos;
-        }
-    }
-#undef QM_BLOCK_MASK
-#undef QM_BLOCK_HITS
-}
-
 // detail::find_either for a text of 32 bytes or more from `p`: the last
 // block overlaps the one before it rather than leaving bytes to a slow tail.
 __attribute__((target("avx2"))) size_t find_either_avx2(const unsigned char* t, size_t n, size_t p, char a,
@@ -390,6 +322,66 @@ __attribute__((target("avx2"))) size_t find_either_avx2(const unsigned char* t, 
         if (mask != 0) return p + static_cast<size_t>(__builtin_ctz(mask));
         p = at + 32;
         if (p >= n) return npos;
+    }
+}
+
+// The offsets of the 32 from `anchor`'s position where the anchor and the
+// check byte (its case bit set from `fold_bit`) both stand, one byte each.
+__attribute__((target("avx2"), always_inline)) inline __m256i anchor_and_check_avx2(
+    const unsigned char* anchor, const unsigned char* check, __m256i want_anchor, __m256i want_check,
+    __m256i fold_bit) {
+    return _mm256_and_si256(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(anchor)), want_anchor),
+        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(check)), fold_bit),
+                          want_check));
+}
+
+// search_forward's anchor-and-check scan where the processor has AVX2, for a
+// text of at least 32 offsets from `from`: the whole search in one call, a
+// block of 32 offsets a step, and a last block that overlaps the one before
+// it instead of a narrower tail (a marker walk makes many short searches).
+// `case_bits` is SearchPlan::case_bits, passed beside the plan so that a
+// planned marker need not copy its plan to set it.
+__attribute__((target("avx2"))) size_t scan_avx2(std::string_view text, std::string_view needle,
+                                                  const SearchPlan& plan, const unsigned char* case_bits,
+                                                  size_t from, size_t sync) {
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t last = text.size() - needle.size();  // the last offset the needle fits at
+    const size_t final_block = last - 31;            // the last offset a whole block starts at
+    const unsigned char* const at_anchor = t + plan.anchor;
+    const unsigned char* const at_check = t + plan.check;
+    const __m256i want_anchor = _mm256_set1_epi8(static_cast<char>(needle[plan.anchor]));
+    const __m256i want_check = _mm256_set1_epi8(static_cast<char>(plan.check_byte));
+    const __m256i fold_bit = _mm256_set1_epi8(plan.check_folds ? 0x20 : 0);
+    BoundaryOracle oracle(t, sync);
+    for (size_t q = from;;) {
+        size_t block = q;
+        unsigned seen = 0;  // offsets of the block looked at already
+        if (q > final_block) {
+            block = final_block;
+            seen = ~0u >> (32 - (q - final_block));
+        }
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(anchor_and_check_avx2(
+                            at_anchor + block, at_check + block, want_anchor, want_check, fold_bit))) &
+                        ~seen;
+        for (; mask != 0; mask &= mask - 1) {
+            const size_t candidate = block + static_cast<size_t>(__builtin_ctz(mask));
+            const bool equal = case_bits ? equal_with_case_bits(t + candidate, needle, case_bits)
+                                         : equal_at(t + candidate, needle, plan.fold);
+            if (equal && oracle.is_boundary(candidate)) return candidate;
+        }
+        if (block == final_block) return npos;
+        q = block + 32;
+        // Past a block without the marker, a long stretch without a candidate
+        // goes two blocks a step, one test for both.
+        while (q <= final_block && final_block - q >= 64) {
+            const __m256i both =
+                _mm256_or_si256(anchor_and_check_avx2(at_anchor + q, at_check + q, want_anchor, want_check, fold_bit),
+                                anchor_and_check_avx2(at_anchor + q + 32, at_check + q + 32, want_anchor,
+                                                      want_check, fold_bit));
+            if (!_mm256_testz_si256(both, both)) break;
+            q += 64;
+        }
     }
 }
 #endif
@@ -424,10 +416,8 @@ QM_ALWAYS_INLINE size_t search_forward(std::string_view text, std::string_view n
     // offsets at a time are tested for the anchor and the check byte together.
     if (anchor != npos && plan.anchor_rank >= 2 && plan.check != npos) {
 #if defined(QM_AVX2_SCAN)
-        if (last - p >= 31 && __builtin_cpu_supports("avx2")) {
-            const size_t hit = scan_avx2(t, needle, plan, oracle, p, last);
-            if (hit != npos) return hit;
-        }
+        if (last - p >= 31 && __builtin_cpu_supports("avx2"))
+            return scan_avx2(text, needle, plan, plan.case_bits, p, sync);
 #endif
         const __m128i want_anchor = _mm_set1_epi8(static_cast<char>(nd[anchor]));
         const __m128i want_check = _mm_set1_epi8(static_cast<char>(plan.check_byte));
@@ -694,6 +684,11 @@ FoldedMarker::FoldedMarker(std::string_view marker)
         const unsigned char c = fold_byte(static_cast<unsigned char>(marker[i]));
         if (c >= 'a' && c <= 'z') case_bits_[i] = 0x20;
     }
+#if defined(QM_AVX2_SCAN)
+    // As search_forward's choice: a rare anchor is left to memchr.
+    wide_ = plan_.anchor != npos && plan_.anchor_rank >= 2 && plan_.check != npos && marker.size() > 1 &&
+            __builtin_cpu_supports("avx2");
+#endif
 }
 
 detail::SearchPlan FoldedMarker::search_plan() const {
@@ -704,12 +699,23 @@ detail::SearchPlan FoldedMarker::search_plan() const {
     return plan;
 }
 
+QM_ALWAYS_INLINE size_t FoldedMarker::search(std::string_view text, size_t from, size_t sync) const {
+#if defined(QM_AVX2_SCAN)
+    const size_t m = folded_.size();
+    if (wide_ && text.size() >= m && from <= text.size() - m && text.size() - m - from >= 31)
+        return scan_avx2(text, folded_, plan_,
+                         plan_.fold ? reinterpret_cast<const unsigned char*>(case_bits_.data()) : nullptr, from,
+                         sync);
+#endif
+    return search_forward(text, folded_, search_plan(), from, sync);
+}
+
 int FoldedMarker::find(std::string_view text, int start) const {
     if (start < 1) start = 1;
     const size_t from = static_cast<size_t>(start) - 1;
     if (from >= text.size()) return -1;
     if (marker_.empty()) return 1;
-    const size_t hit = search_forward(text, folded_, search_plan(), from, from);
+    const size_t hit = search(text, from, from);
     return hit == npos ? -1 : static_cast<int>(hit + 1);
 }
 
@@ -743,7 +749,7 @@ void ExactMarker::append_replaced(std::string& out, std::string_view text, std::
 }
 
 size_t FoldedMarker::find_at(std::string_view text, size_t from, size_t sync) const {
-    return search_forward(text, folded_, search_plan(), from, sync);
+    return search(text, from, sync);
 }
 
 }  // namespace qm

@@ -104,10 +104,13 @@ private:
     std::string marker_;
     // The marker's own searches: the plan with the case bits pointing here.
     detail::SearchPlan search_plan() const;
+    // find_at's search, which find shares.
+    size_t search(std::string_view text, size_t from, size_t sync) const;
 
     std::string folded_;  // the marker with A-Z folded, so a candidate folds only the text
     std::string case_bits_;  // 0x20 where the marker has a letter (see SearchPlan::case_bits)
     detail::SearchPlan plan_;
+    bool wide_ = false;  // searched by the processor's 32-byte vectors
 };
 
 // As replace_in_place(text, find.text(), replacement, false, scratch).
