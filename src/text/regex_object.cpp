@@ -266,8 +266,6 @@ struct RegexObject::Impl {
     bool compiled = false;  // `code` reflects the current pattern and flags (null: rejected)
     bool jit = false;       // `code` has machine code
     bool jit_head = false;  // and machine code for a match in a text's head (see first_match_in_head)
-    std::string compiled_pattern;  // what `code` was compiled from, and with which flags
-    int compiled_flags = 0;
     const bool counted;     // the work budget applies
     StepBudget steps;
 
@@ -328,7 +326,8 @@ struct RegexObject::Impl {
     }
 
     // The compiled pattern is put aside for a later return to it; the next
-    // use compiles the new one (or takes it off the shelf).
+    // use compiles the new one (or takes it off the shelf). Called while
+    // `pattern` and `flags` are still the ones the code was compiled from.
     void shelve_code() {
         if (!code) {
             release_code();
@@ -339,7 +338,7 @@ struct RegexObject::Impl {
             shelved.pop_back();
         }
         shelved.insert(shelved.begin(),
-                       Shelved{compiled_pattern, compiled_flags, code, match_data, jit, jit_head, groups});
+                       Shelved{pattern, flags & ~global_flag, code, match_data, jit, jit_head, groups});
         code = nullptr;
         match_data = nullptr;
         release_code();
@@ -356,8 +355,6 @@ struct RegexObject::Impl {
             jit = kept->jit;
             jit_head = kept->jit_head;
             groups = kept->groups;
-            compiled_pattern = pattern;
-            compiled_flags = shaping;
             compiled = true;
             spans.assign(static_cast<size_t>(groups) + 1, Span{});
             shelved.erase(kept);
@@ -383,8 +380,6 @@ struct RegexObject::Impl {
     void compile() {
         release_code();
         compiled = true;
-        compiled_pattern = pattern;
-        compiled_flags = flags & ~global_flag;
         if (!has_engine()) return;
         // ALT_BSUX: \uhhhh and \xhh as users of ECMAScript-style engines write them.
         // AUTO_CALLOUT: every pattern item counts against the step budget.
@@ -516,9 +511,11 @@ bool RegexObject::set_pattern(std::string_view pattern, bool ignore_case, bool m
     if (pattern == impl_->pattern && flags == impl_->flags) return true;
     const bool changes_code = (!pattern.empty() && pattern != impl_->pattern) ||
                               (flags & ~global_flag) != (impl_->flags & ~global_flag);
+    // The old code goes aside under the old pattern; the new one is compiled
+    // (or taken back) at the next use.
+    if (changes_code) impl_->shelve_code();
     if (!pattern.empty()) impl_->pattern = std::string(pattern);
     impl_->flags = flags;
-    if (changes_code) impl_->shelve_code();  // compiled again (or taken back) at the next use
     return true;
 }
 

@@ -237,9 +237,20 @@ QM_ALWAYS_INLINE bool equal_with_case_bits(const unsigned char* a, std::string_v
     return true;
 }
 
+// With the needle's case bits where it is kept folded (see SearchPlan::case_bits).
+QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, bool fold,
+                               const unsigned char* case_bits) {
+    return case_bits ? equal_with_case_bits(a, needle, case_bits) : equal_at(a, needle, fold);
+}
+
 QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, const SearchPlan& plan) {
-    return plan.case_bits ? equal_with_case_bits(a, needle, plan.case_bits)
-                          : equal_at(a, needle, plan.fold);
+    return equal_at(a, needle, plan.fold, plan.case_bits);
+}
+
+// Whether a search goes by blocks of offsets tested for the anchor and the
+// check byte together: a common anchor (JSON punctuation) stops memchr too often.
+constexpr bool scans_blocks(const SearchPlan& plan) {
+    return plan.anchor != npos && plan.anchor_rank >= 2 && plan.check != npos;
 }
 
 // Tells whether offsets are character boundaries when boundaries are counted
@@ -366,9 +377,8 @@ __attribute__((target("avx2"))) size_t scan_avx2(std::string_view text, std::str
                         ~seen;
         for (; mask != 0; mask &= mask - 1) {
             const size_t candidate = block + static_cast<size_t>(__builtin_ctz(mask));
-            const bool equal = case_bits ? equal_with_case_bits(t + candidate, needle, case_bits)
-                                         : equal_at(t + candidate, needle, plan.fold);
-            if (equal && oracle.is_boundary(candidate)) return candidate;
+            if (equal_at(t + candidate, needle, plan.fold, case_bits) && oracle.is_boundary(candidate))
+                return candidate;
         }
         if (block == final_block) return npos;
         q = block + 32;
@@ -412,9 +422,8 @@ QM_ALWAYS_INLINE size_t search_forward(std::string_view text, std::string_view n
         }
     }
 #if defined(__SSE2__)
-    // A common anchor (JSON punctuation) stops too often for memchr: sixteen
-    // offsets at a time are tested for the anchor and the check byte together.
-    if (anchor != npos && plan.anchor_rank >= 2 && plan.check != npos) {
+    // Sixteen offsets at a time, or thirty-two where the processor can.
+    if (scans_blocks(plan)) {
 #if defined(QM_AVX2_SCAN)
         if (last - p >= 31 && __builtin_cpu_supports("avx2"))
             return scan_avx2(text, needle, plan, plan.case_bits, p, sync);
@@ -685,9 +694,7 @@ FoldedMarker::FoldedMarker(std::string_view marker)
         if (c >= 'a' && c <= 'z') case_bits_[i] = 0x20;
     }
 #if defined(QM_AVX2_SCAN)
-    // As search_forward's choice: a rare anchor is left to memchr.
-    wide_ = plan_.anchor != npos && plan_.anchor_rank >= 2 && plan_.check != npos && marker.size() > 1 &&
-            __builtin_cpu_supports("avx2");
+    wide_ = scans_blocks(plan_) && __builtin_cpu_supports("avx2");
 #endif
 }
 
