@@ -237,14 +237,9 @@ QM_ALWAYS_INLINE bool equal_with_case_bits(const unsigned char* a, std::string_v
     return true;
 }
 
-// With the needle's case bits where it is kept folded (see SearchPlan::case_bits).
-QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, bool fold,
-                               const unsigned char* case_bits) {
-    return case_bits ? equal_with_case_bits(a, needle, case_bits) : equal_at(a, needle, fold);
-}
-
 QM_ALWAYS_INLINE bool equal_at(const unsigned char* a, std::string_view needle, const SearchPlan& plan) {
-    return equal_at(a, needle, plan.fold, plan.case_bits);
+    return plan.case_bits ? equal_with_case_bits(a, needle, plan.case_bits)
+                          : equal_at(a, needle, plan.fold);
 }
 
 // Whether a search goes by blocks of offsets tested for the anchor and the
@@ -377,8 +372,11 @@ __attribute__((target("avx2"))) size_t scan_avx2(std::string_view text, std::str
                         ~seen;
         for (; mask != 0; mask &= mask - 1) {
             const size_t candidate = block + static_cast<size_t>(__builtin_ctz(mask));
-            if (equal_at(t + candidate, needle, plan.fold, case_bits) && oracle.is_boundary(candidate))
-                return candidate;
+            // As equal_at(plan) with the case bits passed beside the plan;
+            // written out, as the compiler keeps this loop tighter so.
+            const bool equal = case_bits ? equal_with_case_bits(t + candidate, needle, case_bits)
+                                         : equal_at(t + candidate, needle, plan.fold);
+            if (equal && oracle.is_boundary(candidate)) return candidate;
         }
         if (block == final_block) return npos;
         q = block + 32;
