@@ -84,6 +84,10 @@ void set_fixed_options(CurlTransfer& call, CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
+    // A page that waited in the socket while the caller read the last one is
+    // taken in one receive call: libcurl's 16 KiB default needs two or more
+    // for most pages, each with its own wait on the socket.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
 }
 
 void set_options(CurlTransfer& call, CURL* easy) {

@@ -403,6 +403,25 @@ TEST_F(FetchTest, ErrorStatusBodiesAreReturnedAndTheBodyEndsAtItsFirstNul) {
     EXPECT_EQ(web.fetch_page("http://item.taobao.com/garbage"), sim::garbage_bytes(5000).substr(0, 2500));
 }
 
+// Pages on either side of the receive buffer's size, and many times it, come
+// whole and in order, whether the caller waits for them or finds them waiting
+// in the socket when it finishes a started fetch.
+TEST_F(FetchTest, PagesOfAnySizeComeWholeAroundTheReceiveBuffer) {
+    const auto expected = [](size_t size) {
+        std::string body(size, 'a');
+        for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + i % 26);
+        return body;
+    };
+    for (const size_t size : {size_t{1}, size_t{16385}, size_t{262143}, size_t{262144}, size_t{262145},
+                              size_t{3 * 262144 + 7}}) {
+        const std::string address = "http://item.taobao.com/__sim/body?size=" + std::to_string(size);
+        EXPECT_TRUE(web.fetch_page(address) == expected(size)) << size;
+        PendingFetch started = web.start_fetch(address);
+        std::string failure;
+        EXPECT_TRUE(web.finish_fetch(started, nullptr, {}, &failure) == expected(size)) << size << " " << failure;
+    }
+}
+
 TEST_F(FetchTest, BrokenTransfersAndHugeBodiesGiveEmptyText) {
     add_fault(FaultKind::Reset, "/reset");
     add_fault(FaultKind::Huge, "/huge");  // 80 MiB
