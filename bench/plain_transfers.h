@@ -42,6 +42,10 @@ inline double plain_transfers_ms(const std::string& proxy, const std::vector<std
                                  Connection connection, Request request) {
     CURL* curl = curl_easy_init();
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, connection == Connection::new_each ? 1L : 0L);
+    // As fetch_page sets it: without it libcurl sets and restores the SIGPIPE
+    // handler around every transfer, some ten system calls the floor would
+    // pay and fetch_page does not.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Built before the clock starts: only the transfers are timed.
     std::vector<curl_slist*> lists;
     if (request == Request::as_fetch_page)
