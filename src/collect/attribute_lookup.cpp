@@ -1,6 +1,19 @@
 #include "collect/attribute_lookup.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+// Short sources are read as bit masks made with SSE2; elsewhere every source
+// takes the searches.
+#define QM_SHORT_ATTRIBUTES 1
+#endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QM_AVX2_NAME_SCAN 1
+#endif
 
 #include "text/gbk.h"
 #include "text/text_between.h"
@@ -137,6 +150,102 @@ std::string pair_from_source(std::string_view text, size_t start, size_t retry_f
     return work_text(text, start, quote);
 }
 
+// A short source: at most one bit per byte in a 64-bit mask.
+constexpr size_t kShortMax = 64;
+
+// The bits at or above `at`.
+std::uint64_t from_bit(size_t at) { return at >= 64 ? 0 : ~std::uint64_t{0} << at; }
+
+// The trail bytes of two-byte characters, from the bytes of 0x80 and above:
+// a run of them starts at a boundary (after an ASCII byte or at the start),
+// so its trails are every second byte from its start and the byte after it
+// when its length is odd. Adding a run's start bit clears the run and sets
+// the byte after it, which picks the runs whose start has a given parity.
+std::uint64_t trail_bytes(std::uint64_t high) {
+    constexpr std::uint64_t even = 0x5555555555555555ull;
+    const std::uint64_t starts = high & ~(high << 1);
+    std::uint64_t trails = 0;
+    for (const std::uint64_t parity : {even, ~even}) {
+        const std::uint64_t sum = high + (starts & parity);
+        const std::uint64_t runs = (high & ~sum) | (sum & ~high);  // those runs, each with its byte after
+        trails |= runs & ~parity;
+    }
+    return trails;
+}
+
+// "nbsp" as a little-endian word, each letter with its case bit set.
+constexpr std::uint32_t kNbspWord = 'n' | 'b' << 8 | 's' << 16 | std::uint32_t{'p'} << 24;
+
+std::uint64_t load_word(const unsigned char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Whether "nbsp" (any case) follows the "&" at `at`; the caller knows `at`
+// to be a boundary.
+bool nbsp_follows(std::string_view text, size_t at) {
+    if (text.size() - at < kNbsp.size()) return false;
+    std::uint32_t word;
+    std::memcpy(&word, text.data() + at + 1, sizeof word);
+    return (word | 0x20202020u) == kNbspWord;
+}
+
+// What a long source is scanned for: the name's first byte (folded, with its
+// case bit), and the bytes that may follow the name in a key (":" or the
+// first of 分类:) or in an object's right marker (a quote).
+struct NameScan {
+    size_t m;
+    unsigned char first, fold;
+    unsigned char ends[3];
+};
+
+bool is_candidate(const unsigned char* at, const NameScan& scan) {
+    const unsigned char after = at[scan.m];
+    return (at[0] | scan.fold) == scan.first &&
+           (after == scan.ends[0] || after == scan.ends[1] || after == scan.ends[2]);
+}
+
+#if defined(QM_AVX2_NAME_SCAN)
+// next_candidate for a text of at least m + 32 bytes: a block of 32 starts a
+// step, the last block overlapping the one before it.
+__attribute__((target("avx2"))) size_t next_candidate_avx2(const unsigned char* t, size_t n, size_t p,
+                                                           const NameScan& scan) {
+    const size_t last = n - scan.m - 32;
+    const __m256i first = _mm256_set1_epi8(static_cast<char>(scan.first));
+    const __m256i fold = _mm256_set1_epi8(static_cast<char>(scan.fold));
+    const __m256i end0 = _mm256_set1_epi8(static_cast<char>(scan.ends[0]));
+    const __m256i end1 = _mm256_set1_epi8(static_cast<char>(scan.ends[1]));
+    const __m256i end2 = _mm256_set1_epi8(static_cast<char>(scan.ends[2]));
+    while (p < n - scan.m) {
+        const size_t at = p <= last ? p : last;
+        const __m256i lead = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at)), fold);
+        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at + scan.m));
+        const __m256i ends = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(after, end0), _mm256_cmpeq_epi8(after, end1)),
+                                             _mm256_cmpeq_epi8(after, end2));
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(lead, first), ends)));
+        mask >>= p - at;  // offsets before p were looked at already
+        if (mask != 0) return p + static_cast<size_t>(std::countr_zero(mask));
+        p = at + 32;
+    }
+    return npos;
+}
+#endif
+
+// The first offset p at or after `from` with p + m inside the text where the
+// name's first byte stands and a byte of `ends` follows the name's length:
+// the name still has to be compared, and its boundary checked.
+size_t next_candidate(std::string_view text, size_t from, const NameScan& scan) {
+    const size_t n = text.size();
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+#if defined(QM_AVX2_NAME_SCAN)
+    if (n >= scan.m + 32 && __builtin_cpu_supports("avx2")) return next_candidate_avx2(t, n, from, scan);
+#endif
+    for (size_t p = from; p + scan.m < n; ++p)
+        if (is_candidate(t + p, scan)) return p;
+    return npos;
+}
+
 }  // namespace
 
 std::string lookup_attribute(std::string_view source, std::string_view name) {
@@ -161,7 +270,23 @@ AttributeName::Key::Key(std::string k)
       whole(key) {}
 
 AttributeName::AttributeName(std::string_view name)
-    : name_(name), keys_{Key(std::string(name)), Key(std::string(name) + "分类"_gbk)} {}
+    : name_(name), keys_{Key(std::string(name)), Key(std::string(name) + "分类"_gbk)} {
+    short_walk_ = keys_[0].direct && keys_[1].direct;
+    const size_t padded = (name_.size() + 7) / 8 * 8;
+    folded_.assign(padded, '\0');
+    case_bits_.assign(padded, '\0');
+    for (size_t i = 0; i < name_.size(); ++i) {
+        char c = name_[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (letter) c = static_cast<char>(c | 0x20);
+        folded_[i] = c;
+        case_bits_[i] = letter ? 0x20 : 0;
+    }
+    const std::string_view suffix = keys_[1].bare.text().substr(name_.size());  // 分类:
+    unsigned char word[8] = {};
+    std::memcpy(word, suffix.data(), std::min(suffix.size(), sizeof word));
+    suffix_ = load_word(word) & 0xFFFFFFFFFFull;
+}
 
 AttributeSource::AttributeSource(std::string_view source) : AttributeSource(source, own_) {}
 
@@ -192,6 +317,12 @@ std::string_view AttributeSource::work() const {
 std::string AttributeSource::lookup(std::string_view name) const { return lookup(AttributeName(name)); }
 
 std::string AttributeSource::lookup(const AttributeName& name) const {
+    if (name.short_walk_) {
+#if defined(QM_SHORT_ATTRIBUTES)
+        if (short_shape()) return short_lookup(name);
+#endif
+        if (!name.name_.empty()) return long_lookup(name);
+    }
     for (const AttributeName::Key& key : name.keys_) {
         std::string value = pair_value(key);
         if (value.empty()) value = object_value(key);
@@ -200,6 +331,233 @@ std::string AttributeSource::lookup(const AttributeName& name) const {
         if (!value.empty()) return value;
     }
     return {};
+}
+
+bool AttributeSource::short_shape() const {
+#if defined(QM_SHORT_ATTRIBUTES)
+    if (short_ >= 0) return short_;
+    const size_t n = source_.size();
+    short_ = n <= kShortMax;
+    if (!short_) return false;
+    Shape& s = shape_;
+    // Zeros after the source: reads of a word past its end find no marker byte.
+    std::memset(s.bytes, 0, sizeof s.bytes);
+    if (n > 0) std::memcpy(s.bytes, source_.data(), n);
+    std::uint64_t high = 0, quotes = 0, semicolons = 0, amps = 0, braces = 0;
+    for (size_t at = 0; at < n; at += 16) {
+        const __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(s.bytes + at));
+        const auto where = [&](char c) {
+            return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))))}
+                   << at;
+        };
+        high |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(block))} << at;
+        quotes |= where('"');
+        semicolons |= where(';');
+        amps |= where('&');
+        braces |= where('{');
+    }
+    s.boundaries = ~trail_bytes(high) & ~from_bit(n);
+    s.quotes = quotes & s.boundaries;
+    s.semicolons = semicolons & s.boundaries;
+    s.braces = braces != 0;
+    s.nbsps = 0;
+    for (std::uint64_t left = amps & s.boundaries; left != 0; left &= left - 1) {
+        const size_t at = static_cast<size_t>(std::countr_zero(left));
+        std::uint32_t word;
+        std::memcpy(&word, s.bytes + at + 1, sizeof word);
+        if ((word | 0x20202020u) == kNbspWord) s.nbsps |= std::uint64_t{1} << at;
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+// The rules on a short source's masks. Both keys are found in one walk over
+// the boundaries where the name starts: a key: is the name then ":", the
+// other the name then 分类:.
+std::string AttributeSource::short_lookup(const AttributeName& name) const {
+#if defined(QM_SHORT_ATTRIBUTES)
+    const Shape& s = shape_;
+    const size_t n = source_.size();
+    const size_t m = name.name_.size();
+    std::uint64_t starts = s.boundaries;
+    if (m > 0) {
+        const __m128i want = _mm_set1_epi8(name.folded_[0]);
+        const __m128i fold = _mm_set1_epi8(name.case_bits_[0]);
+        std::uint64_t same = 0;
+        for (size_t at = 0; at < n; at += 16) {
+            const __m128i block = _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(s.bytes + at)), fold);
+            same |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, want)))} << at;
+        }
+        starts &= same;
+    }
+    std::uint64_t keys[2] = {0, 0};  // where name: and name分类: start
+    for (; starts != 0; starts &= starts - 1) {
+        const size_t p = static_cast<size_t>(std::countr_zero(starts));
+        // Later starts have still less room for the name and its ":".
+        if (p + m >= n) break;
+        bool same = true;
+        for (size_t i = 0; same && i < m; i += 8) {
+            std::uint64_t differ = (load_word(s.bytes + p + i) |
+                                    load_word(reinterpret_cast<const unsigned char*>(name.case_bits_.data()) + i)) ^
+                                   load_word(reinterpret_cast<const unsigned char*>(name.folded_.data()) + i);
+            if (m - i < 8) differ &= (std::uint64_t{1} << 8 * (m - i)) - 1;
+            same = differ == 0;
+        }
+        if (!same) continue;
+        const unsigned char* after = s.bytes + p + m;
+        if (*after == ':') keys[0] |= std::uint64_t{1} << p;
+        else if ((load_word(after) & 0xFFFFFFFFFFull) == name.suffix_) keys[1] |= std::uint64_t{1} << p;
+    }
+    for (int k = 0; k < 2; ++k) {
+        const AttributeName::Key& key = name.keys_[k];
+        std::string value = short_pair(keys[k], key.bare.text().size());
+        if (value.empty() && s.braces) value = object_value(key);
+        if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
+        if (!value.empty()) return value;
+    }
+    return {};
+#else
+    (void)name;
+    return {};
+#endif
+}
+
+// pair_value on the masks: `keys` are where the key: starts, `length` is its size.
+std::string AttributeSource::short_pair(std::uint64_t keys, size_t length) const {
+    if (keys == 0) return {};
+    const Shape& s = shape_;
+    const std::uint64_t quoted = keys & (s.quotes << 1);
+    const std::uint64_t after_semicolon = keys & ((s.semicolons << 1) | (s.nbsps << kNbsp.size()));
+    const size_t bare_start = static_cast<size_t>(std::countr_zero(keys)) + length;
+    if (quoted != 0) {
+        std::string value = short_value(static_cast<size_t>(std::countr_zero(quoted)) + length, bare_start);
+        if (!value.empty()) return value;
+    }
+    if (after_semicolon != 0) {
+        std::string value = short_value(static_cast<size_t>(std::countr_zero(after_semicolon)) + length, npos);
+        if (!value.empty()) return value;
+    }
+    return short_value(bare_start, npos);
+}
+
+// pair_from_source on the masks.
+std::string AttributeSource::short_value(size_t start, size_t retry_from) const {
+    const size_t n = source_.size();
+    if (start >= n) return {};
+    const Shape& s = shape_;
+    const std::uint64_t quotes = s.quotes & from_bit(start);
+    if (quotes == 0) return {};
+    const size_t quote = static_cast<size_t>(std::countr_zero(quotes));
+    if (quote == start) return {};
+    const std::uint64_t ends = s.semicolons | s.nbsps;  // the working copy's ";"s
+    std::uint64_t later = ends & from_bit(start);
+    if (retry_from == npos) later &= ~from_bit(quote);
+    size_t from = start;
+    size_t end = later != 0 ? static_cast<size_t>(std::countr_zero(later)) : npos;
+    if ((end == npos || end == start) && retry_from != npos && retry_from < n) {
+        from = retry_from;
+        later = ends & from_bit(retry_from);
+        end = later != 0 ? static_cast<size_t>(std::countr_zero(later)) : npos;
+    }
+    const std::uint64_t nbsps = s.nbsps & from_bit(start) & ~from_bit(quote);
+    if (end != npos && end > from) {
+        if (from == start && end < quote) return std::string(source_.substr(start, end - start));
+        // Each "&nbsp" of the value is one byte of the working copy.
+        const size_t length = quote - start - (kNbsp.size() - 1) * static_cast<size_t>(std::popcount(nbsps));
+        if (end - from < length) return std::string(source_.substr(from, end - from));
+    }
+    if (nbsps == 0) return std::string(source_.substr(start, quote - start));
+    return work_text(source_, start, quote);
+}
+
+// The rules on a long source. Every place where the name stands at a boundary
+// followed by ":" or by 分类: is a key:, read as pair_value's walk notes it;
+// followed by a quote (or 分类 and a quote) it may end an object's right
+// marker, and without any such place no object holds the key.
+std::string AttributeSource::long_lookup(const AttributeName& name) const {
+    const std::string_view text = source_;
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t m = name.name_.size();
+    const std::string_view suffix = name.keys_[1].bare.text().substr(m);  // 分类:
+    const NameScan scan{m, static_cast<unsigned char>(name.folded_[0]), static_cast<unsigned char>(name.case_bits_[0]),
+                        {':', '"', static_cast<unsigned char>(suffix[0])}};
+    struct Forms {
+        size_t first = npos, quoted = npos, after_semicolon = npos;
+        bool object = false;
+    } forms[2];
+    for (size_t p = next_candidate(text, 0, scan); p != npos; p = next_candidate(text, p + 1, scan)) {
+        size_t i = 1;
+        while (i < m && (t[p + i] | static_cast<unsigned char>(name.case_bits_[i])) ==
+                            static_cast<unsigned char>(name.folded_[i]))
+            ++i;
+        if (i < m || !detail::is_boundary(text, p)) continue;
+        const std::string_view after = text.substr(p + m);
+        int k = 0;
+        if (after[0] == ':') k = 0;
+        else if (after[0] == '"') {
+            forms[0].object = true;
+            continue;
+        } else if (after.substr(0, suffix.size()) == suffix) k = 1;
+        else {
+            if (after.substr(0, suffix.size() - 1) == suffix.substr(0, suffix.size() - 1) &&
+                after.size() >= suffix.size() && after[suffix.size() - 1] == '"')
+                forms[1].object = true;
+            continue;
+        }
+        Forms& f = forms[k];
+        if (f.first == npos) f.first = p;
+        if (p == 0) continue;
+        const char lead = text[p - 1];
+        if (f.quoted == npos && lead == '"' && detail::is_boundary(text, p - 1)) f.quoted = p;
+        if (f.after_semicolon == npos && ((lead == ';' && detail::is_boundary(text, p - 1)) ||
+                                          (p >= kNbsp.size() && nbsp_at(text, p - kNbsp.size()))))
+            f.after_semicolon = p;
+    }
+    for (int k = 0; k < 2; ++k) {
+        const AttributeName::Key& key = name.keys_[k];
+        const Forms& f = forms[k];
+        const size_t length = key.bare.text().size();
+        std::string value;
+        if (f.quoted != npos) value = long_value(f.quoted + length, f.first + length);
+        if (value.empty() && f.after_semicolon != npos) value = long_value(f.after_semicolon + length, npos);
+        if (value.empty() && f.first != npos) value = long_value(f.first + length, npos);
+        if (value.empty() && f.object) value = object_value(key);
+        if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
+        if (!value.empty()) return value;
+    }
+    return {};
+}
+
+// pair_from_source where the value is plain: a walk over its characters to
+// the first quote, noting the first ";" (or "&nbsp") of the working copy
+// before it, which ends the value sooner. A ";" at its very start, or a
+// quote first when the retry could find a shorter value elsewhere, is left
+// to pair_from_source.
+std::string AttributeSource::long_value(size_t start, size_t retry_from) const {
+    const std::string_view text = source_;
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    size_t cut = npos;
+    for (size_t i = start; i < text.size();) {
+        const unsigned char c = t[i];
+        if (c >= 0x80) {
+            i += 2;
+            continue;
+        }
+        if (c == '"') {
+            if (cut != npos) return std::string(text.substr(start, cut - start));
+            if (i == start) return {};
+            if (retry_from == npos || retry_from == start) return std::string(text.substr(start, i - start));
+            return pair_from_source(text, start, retry_from);
+        }
+        if (cut == npos && (c == ';' || (c == '&' && nbsp_follows(text, i)))) {
+            if (i == start) return pair_from_source(text, start, retry_from);
+            cut = i;
+        }
+        ++i;
+    }
+    return {};  // no quote ends a value
 }
 
 // "key:value" pairs in the working copy: the first "key: wins, then the first

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,12 @@ private:
 
     std::string name_;
     Key keys_[2];
+    // For the one walk over a short source that finds both keys: the name
+    // with A-Z folded and 0x20 where it has a letter, each padded to whole
+    // words; the bytes after the name that end each key's marker.
+    bool short_walk_;  // both keys are read in the source itself
+    std::string folded_, case_bits_;
+    std::uint64_t suffix_;  // 分类: as a little-endian word of 5 bytes
 };
 
 // One review's attribute text, prepared once for the lookups of all its
@@ -55,6 +62,26 @@ public:
     std::string lookup(const AttributeName& name) const;
 
 private:
+    // A source of at most 64 bytes, its classes of bytes as bit masks (bit i
+    // for byte i), so a lookup is a few mask operations instead of searches.
+    struct Shape {
+        alignas(16) unsigned char bytes[80];  // the source, zeros after it
+        std::uint64_t boundaries;  // where a character starts
+        std::uint64_t quotes;      // a quote at a boundary
+        std::uint64_t semicolons;  // a ";" at a boundary
+        std::uint64_t nbsps;       // the start of a "&nbsp" (any case) at a boundary
+        bool braces;               // any "{": without one there is no object
+    };
+    // Makes the shape on the first lookup; false for a longer source.
+    bool short_shape() const;
+    std::string short_lookup(const AttributeName& name) const;
+    std::string short_pair(std::uint64_t keys, size_t length) const;
+    std::string short_value(size_t start, size_t retry_from) const;
+    // A longer source: one scan for the name finds both keys and tells
+    // whether an object could hold either.
+    std::string long_lookup(const AttributeName& name) const;
+    std::string long_value(size_t start, size_t retry_from) const;
+
     std::string pair_value(const AttributeName::Key& key) const;
     std::string quoted_pair_value(const AttributeName::Key& key) const;
     std::string object_value(const AttributeName::Key& key) const;
@@ -67,6 +94,8 @@ private:
     mutable std::string_view work_;  // the working copy, or the source itself
     mutable bool work_made_ = false;
     mutable int has_objects_ = -1;  // whether the source holds an object's left marker; -1 until asked
+    mutable int short_ = -1;  // whether `shape_` is made (1) or the source is too long (0); -1 until asked
+    mutable Shape shape_;
 };
 
 }  // namespace qm
