@@ -12,7 +12,7 @@
 #endif
 #if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
-#define QM_AVX2_NAME_SCAN 1
+#define QM_AVX2_COLONS 1
 #endif
 
 #include "text/gbk.h"
@@ -176,6 +176,15 @@ std::uint64_t trail_bytes(std::uint64_t high) {
 // "nbsp" as a little-endian word, each letter with its case bit set.
 constexpr std::uint32_t kNbspWord = 'n' | 'b' << 8 | 's' << 16 | std::uint32_t{'p'} << 24;
 
+// The size of 分类 in GBK.
+constexpr size_t kCategory = 4;
+
+std::uint32_t load_word32(const unsigned char* at) {
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
 std::uint64_t load_word(const unsigned char* at) {
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
@@ -191,60 +200,65 @@ bool nbsp_follows(std::string_view text, size_t at) {
     return (word | 0x20202020u) == kNbspWord;
 }
 
-// What a long source is scanned for: the name's first byte (folded, with its
-// case bit), and the bytes that may follow the name in a key (":" or the
-// first of 分类:) or in an object's right marker (a quote).
-struct NameScan {
-    size_t m;
-    unsigned char first, fold;
-    unsigned char ends[3];
+// What a longer source's one pass finds: the colons no quote stands before,
+// in order, into `colons`, and its first "{"s.
+struct ColonList {
+    static constexpr int kMaxBraces = 8;
+    ColonList(std::uint16_t* into, int room) : colons(into), capacity(room) {}
+
+    std::uint16_t* colons;
+    int capacity;
+    int colon_count = 0, brace_count = 0;
+    bool more_braces = false;
+    std::uint16_t braces[kMaxBraces];
+
+    // False when the colons do not fit.
+    bool add(const unsigned char* t, size_t at) {
+        if (t[at] == ':') {
+            if (colon_count == capacity) return false;
+            colons[colon_count++] = static_cast<std::uint16_t>(at);
+        } else if (brace_count < kMaxBraces) {
+            braces[brace_count++] = static_cast<std::uint16_t>(at);
+        } else {
+            more_braces = true;
+        }
+        return true;
+    }
 };
 
-bool is_candidate(const unsigned char* at, const NameScan& scan) {
-    const unsigned char after = at[scan.m];
-    return (at[0] | scan.fold) == scan.first &&
-           (after == scan.ends[0] || after == scan.ends[1] || after == scan.ends[2]);
+#if defined(QM_AVX2_COLONS)
+// The offsets of the 32 bytes at `at` where a colon without a quote before
+// it or a "{" stands; `at` is 1 or more.
+__attribute__((target("avx2"), always_inline)) inline unsigned colons_and_braces_avx2(const unsigned char* at) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+    const __m256i wanted =
+        _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8('"')),
+                                            _mm256_cmpeq_epi8(block, _mm256_set1_epi8(':'))),
+                        _mm256_cmpeq_epi8(block, _mm256_set1_epi8('{')));
+    return static_cast<unsigned>(_mm256_movemask_epi8(wanted));
 }
 
-#if defined(QM_AVX2_NAME_SCAN)
-// next_candidate for a text of at least m + 32 bytes: a block of 32 starts a
-// step, the last block overlapping the one before it.
-__attribute__((target("avx2"))) size_t next_candidate_avx2(const unsigned char* t, size_t n, size_t p,
-                                                           const NameScan& scan) {
-    const size_t last = n - scan.m - 32;
-    const __m256i first = _mm256_set1_epi8(static_cast<char>(scan.first));
-    const __m256i fold = _mm256_set1_epi8(static_cast<char>(scan.fold));
-    const __m256i end0 = _mm256_set1_epi8(static_cast<char>(scan.ends[0]));
-    const __m256i end1 = _mm256_set1_epi8(static_cast<char>(scan.ends[1]));
-    const __m256i end2 = _mm256_set1_epi8(static_cast<char>(scan.ends[2]));
-    while (p < n - scan.m) {
-        const size_t at = p <= last ? p : last;
-        const __m256i lead = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at)), fold);
-        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + at + scan.m));
-        const __m256i ends = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(after, end0), _mm256_cmpeq_epi8(after, end1)),
-                                             _mm256_cmpeq_epi8(after, end2));
-        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(lead, first), ends)));
-        mask >>= p - at;  // offsets before p were looked at already
-        if (mask != 0) return p + static_cast<size_t>(std::countr_zero(mask));
-        p = at + 32;
+// ColonList's pass over the offsets from 1 of a text of 33 bytes or more, 64
+// a step, then by 32; the last step overlaps the one before it.
+__attribute__((target("avx2"))) bool find_colons_avx2(const unsigned char* t, size_t n, ColonList& list) {
+    size_t from = 1;
+    for (; from + 64 <= n; from += 64) {
+        std::uint64_t mask = colons_and_braces_avx2(t + from) |
+                             std::uint64_t{colons_and_braces_avx2(t + from + 32)} << 32;
+        for (; mask != 0; mask &= mask - 1)
+            if (!list.add(t, from + static_cast<size_t>(std::countr_zero(mask)))) return false;
     }
-    return npos;
+    while (from < n) {
+        const size_t at = from + 32 <= n ? from : n - 32;
+        unsigned mask = colons_and_braces_avx2(t + at) & ~0u << (from - at);  // the overlap was looked at already
+        for (; mask != 0; mask &= mask - 1)
+            if (!list.add(t, at + static_cast<size_t>(std::countr_zero(mask)))) return false;
+        from = at + 32;
+    }
+    return true;
 }
 #endif
-
-// The first offset p at or after `from` with p + m inside the text where the
-// name's first byte stands and a byte of `ends` follows the name's length:
-// the name still has to be compared, and its boundary checked.
-size_t next_candidate(std::string_view text, size_t from, const NameScan& scan) {
-    const size_t n = text.size();
-    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-#if defined(QM_AVX2_NAME_SCAN)
-    if (n >= scan.m + 32 && __builtin_cpu_supports("avx2")) return next_candidate_avx2(t, n, from, scan);
-#endif
-    for (size_t p = from; p + scan.m < n; ++p)
-        if (is_candidate(t + p, scan)) return p;
-    return npos;
-}
 
 }  // namespace
 
@@ -283,6 +297,9 @@ AttributeName::AttributeName(std::string_view name)
         case_bits_[i] = letter ? 0x20 : 0;
     }
     const std::string_view suffix = keys_[1].bare.text().substr(name_.size());  // 分类:
+    // 分类 is 4 bytes; the walks over a source compare it as one word.
+    if (suffix.size() == kCategory + 1) std::memcpy(&category_, suffix.data(), kCategory);
+    else short_walk_ = false;
     unsigned char word[8] = {};
     std::memcpy(word, suffix.data(), std::min(suffix.size(), sizeof word));
     suffix_ = load_word(word) & 0xFFFFFFFFFFull;
@@ -321,7 +338,8 @@ std::string AttributeSource::lookup(const AttributeName& name) const {
 #if defined(QM_SHORT_ATTRIBUTES)
         if (short_shape()) return short_lookup(name);
 #endif
-        if (!name.name_.empty()) return long_lookup(name);
+        // An empty name's key: is the colon alone, which a quote may lead.
+        if (!name.name_.empty() && long_shape()) return long_lookup(name);
     }
     for (const AttributeName::Key& key : name.keys_) {
         std::string value = pair_value(key);
@@ -472,73 +490,121 @@ std::string AttributeSource::short_value(size_t start, size_t retry_from) const 
     return work_text(source_, start, quote);
 }
 
-// The rules on a long source. Every place where the name stands at a boundary
-// followed by ":" or by 分类: is a key:, read as pair_value's walk notes it;
-// followed by a quote (or 分类 and a quote) it may end an object's right
-// marker, and without any such place no object holds the key.
+bool AttributeSource::long_shape() const {
+    if (colon_count_ != kNotMade) return colon_count_ >= 0;
+    const std::string_view text = source_;
+    if (text.size() > UINT16_MAX) {  // offsets kept in 16 bits
+        colon_count_ = kTooMany;
+        return false;
+    }
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    ColonList list(colons_, kMaxColons);
+    // The first byte has no byte before it to look at.
+    if (!text.empty() && (t[0] == ':' || t[0] == '{')) list.add(t, 0);
+    bool complete = true;
+#if defined(QM_AVX2_COLONS)
+    if (text.size() > 32 && __builtin_cpu_supports("avx2")) {
+        complete = find_colons_avx2(t, text.size(), list);
+    } else
+#endif
+    {
+        for (size_t at = 1; complete && at < text.size(); ++at)
+            if ((t[at] == ':' && t[at - 1] != '"') || t[at] == '{') complete = list.add(t, at);
+    }
+    if (!complete) {
+        colon_count_ = kTooMany;
+        return false;
+    }
+    colon_count_ = list.colon_count;
+    // Whether an object's left marker is somewhere, as object_value asks it;
+    // left for it to find when there are many "{"s.
+    if (!list.more_braces) {
+        has_objects_ = 0;
+        for (int i = 0; i < list.brace_count && !has_objects_; ++i) {
+            const size_t at = list.braces[i];
+            if (text.size() - at < kObjectLeft.size() || !detail::is_boundary(text, at)) continue;
+            size_t k = 1;
+            while (k < kObjectLeft.size() && (t[at + k] >= 'A' && t[at + k] <= 'Z' ? t[at + k] + 32 : t[at + k]) ==
+                                                 static_cast<unsigned char>(kObjectLeft[k]))
+                ++k;
+            has_objects_ = k == kObjectLeft.size();
+        }
+    }
+    return true;
+}
+
+// The rules on a longer source. Every key: ends in a colon with no quote
+// before it (a name with a quote is never read here): the name just before
+// such a colon at a boundary is a key:, the name and 分类 the other key:, and
+// they are noted as pair_value's walk notes them. A plain value is made into
+// a string once, as the result.
 std::string AttributeSource::long_lookup(const AttributeName& name) const {
     const std::string_view text = source_;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const size_t m = name.name_.size();
-    const std::string_view suffix = name.keys_[1].bare.text().substr(m);  // 分类:
-    const NameScan scan{m, static_cast<unsigned char>(name.folded_[0]), static_cast<unsigned char>(name.case_bits_[0]),
-                        {':', '"', static_cast<unsigned char>(suffix[0])}};
+    const auto* folded = reinterpret_cast<const unsigned char*>(name.folded_.data());
+    const auto* case_bits = reinterpret_cast<const unsigned char*>(name.case_bits_.data());
     struct Forms {
         size_t first = npos, quoted = npos, after_semicolon = npos;
-        bool object = false;
     } forms[2];
-    for (size_t p = next_candidate(text, 0, scan); p != npos; p = next_candidate(text, p + 1, scan)) {
-        size_t i = 1;
-        while (i < m && (t[p + i] | static_cast<unsigned char>(name.case_bits_[i])) ==
-                            static_cast<unsigned char>(name.folded_[i]))
-            ++i;
-        if (i < m || !detail::is_boundary(text, p)) continue;
-        const std::string_view after = text.substr(p + m);
-        int k = 0;
-        if (after[0] == ':') k = 0;
-        else if (after[0] == '"') {
-            forms[0].object = true;
-            continue;
-        } else if (after.substr(0, suffix.size()) == suffix) k = 1;
-        else {
-            if (after.substr(0, suffix.size() - 1) == suffix.substr(0, suffix.size() - 1) &&
-                after.size() >= suffix.size() && after[suffix.size() - 1] == '"')
-                forms[1].object = true;
-            continue;
-        }
-        Forms& f = forms[k];
+    const auto note = [&](Forms& f, size_t p) {
+        for (size_t i = 0; i < m; ++i)
+            if ((t[p + i] | case_bits[i]) != folded[i]) return;
+        if (!detail::is_boundary(text, p)) return;
         if (f.first == npos) f.first = p;
-        if (p == 0) continue;
+        if (p == 0) return;
         const char lead = text[p - 1];
         if (f.quoted == npos && lead == '"' && detail::is_boundary(text, p - 1)) f.quoted = p;
-        if (f.after_semicolon == npos && ((lead == ';' && detail::is_boundary(text, p - 1)) ||
-                                          (p >= kNbsp.size() && nbsp_at(text, p - kNbsp.size()))))
+        if (f.after_semicolon == npos &&
+            ((lead == ';' && detail::is_boundary(text, p - 1)) ||
+             (p >= kNbsp.size() && text[p - kNbsp.size()] == '&' && nbsp_follows(text, p - kNbsp.size()) &&
+              detail::is_boundary(text, p - kNbsp.size()))))
             f.after_semicolon = p;
+    };
+    const unsigned char last = folded[m - 1], last_case = case_bits[m - 1];
+    for (int c = 0; c < colon_count_; ++c) {
+        const size_t colon = colons_[c];
+        // Before the colon: the name's last byte, or 分类 after the name.
+        if (colon >= m && (t[colon - 1] | last_case) == last) note(forms[0], colon - m);
+        if (colon >= m + kCategory && load_word32(t + colon - kCategory) == name.category_)
+            note(forms[1], colon - kCategory - m);
     }
     for (int k = 0; k < 2; ++k) {
-        const AttributeName::Key& key = name.keys_[k];
         const Forms& f = forms[k];
-        const size_t length = key.bare.text().size();
-        std::string value;
-        if (f.quoted != npos) value = long_value(f.quoted + length, f.first + length);
-        if (value.empty() && f.after_semicolon != npos) value = long_value(f.after_semicolon + length, npos);
-        if (value.empty() && f.first != npos) value = long_value(f.first + length, npos);
-        if (value.empty() && f.object) value = object_value(key);
-        if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
-        if (!value.empty()) return value;
+        const size_t length = name.keys_[k].key.size() + 1;
+        const size_t starts[3] = {f.quoted, f.after_semicolon, f.first};
+        for (int form = 0; form < 3; ++form) {
+            if (starts[form] == npos) continue;
+            const size_t start = starts[form] + length;
+            const size_t retry_from = form == 0 ? f.first + length : npos;
+            const size_t end = plain_value_end(start, retry_from);
+            if (end == kNoValue) continue;
+            // A plain value holds no ";" at a boundary: nothing to remove.
+            if (end != kNotPlain) return std::string(text.substr(start, end - start));
+            std::string value = pair_from_source(text, start, retry_from);
+            if (value.empty()) continue;
+            if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
+            if (!value.empty()) return value;
+            goto next_key;  // a value of ";"s alone, before any object
+        }
+        if (has_objects_ != 0) {
+            std::string value = object_value(name.keys_[k]);
+            if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
+            if (!value.empty()) return value;
+        }
+    next_key:;
     }
     return {};
 }
 
-// pair_from_source where the value is plain: a walk over its characters to
-// the first quote, noting the first ";" (or "&nbsp") of the working copy
-// before it, which ends the value sooner. A ";" at its very start, or a
-// quote first when the retry could find a shorter value elsewhere, is left
-// to pair_from_source.
-std::string AttributeSource::long_value(size_t start, size_t retry_from) const {
+// Where pair_from_source's value ends when it is plain: a walk over its
+// characters to the first quote or ";" (or "&nbsp") of the working copy; a
+// ";" first ends the value when some quote follows. kNoValue for an empty
+// value; kNotPlain for a ";" at its very start, or a quote first when the
+// retry could find a shorter value elsewhere: pair_from_source decides.
+size_t AttributeSource::plain_value_end(size_t start, size_t retry_from) const {
     const std::string_view text = source_;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-    size_t cut = npos;
     for (size_t i = start; i < text.size();) {
         const unsigned char c = t[i];
         if (c >= 0x80) {
@@ -546,18 +612,16 @@ std::string AttributeSource::long_value(size_t start, size_t retry_from) const {
             continue;
         }
         if (c == '"') {
-            if (cut != npos) return std::string(text.substr(start, cut - start));
-            if (i == start) return {};
-            if (retry_from == npos || retry_from == start) return std::string(text.substr(start, i - start));
-            return pair_from_source(text, start, retry_from);
+            if (i == start) return kNoValue;
+            return retry_from == npos || retry_from == start ? i : kNotPlain;
         }
-        if (cut == npos && (c == ';' || (c == '&' && nbsp_follows(text, i)))) {
-            if (i == start) return pair_from_source(text, start, retry_from);
-            cut = i;
+        if (c == ';' || (c == '&' && nbsp_follows(text, i))) {
+            if (i == start) return kNotPlain;
+            return find_rare_led(text, "\"", i + 1) == npos ? kNoValue : i;
         }
         ++i;
     }
-    return {};  // no quote ends a value
+    return kNoValue;  // no quote ends a value
 }
 
 // "key:value" pairs in the working copy: the first "key: wins, then the first

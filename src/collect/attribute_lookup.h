@@ -44,6 +44,7 @@ private:
     bool short_walk_;  // both keys are read in the source itself
     std::string folded_, case_bits_;
     std::uint64_t suffix_;  // 分类: as a little-endian word of 5 bytes
+    std::uint32_t category_ = 0;  // 分类 as a word
 };
 
 // One review's attribute text, prepared once for the lookups of all its
@@ -77,10 +78,12 @@ private:
     std::string short_lookup(const AttributeName& name) const;
     std::string short_pair(std::uint64_t keys, size_t length) const;
     std::string short_value(size_t start, size_t retry_from) const;
-    // A longer source: one scan for the name finds both keys and tells
-    // whether an object could hold either.
+    // A longer source: its colons that may end a key: are listed once, and
+    // each lookup looks only there. False when there are too many.
+    bool long_shape() const;
     std::string long_lookup(const AttributeName& name) const;
-    std::string long_value(size_t start, size_t retry_from) const;
+    static constexpr size_t kNoValue = std::string_view::npos, kNotPlain = kNoValue - 1;
+    size_t plain_value_end(size_t start, size_t retry_from) const;
 
     std::string pair_value(const AttributeName::Key& key) const;
     std::string quoted_pair_value(const AttributeName::Key& key) const;
@@ -96,6 +99,9 @@ private:
     mutable int has_objects_ = -1;  // whether the source holds an object's left marker; -1 until asked
     mutable int short_ = -1;  // whether `shape_` is made (1) or the source is too long (0); -1 until asked
     mutable Shape shape_;
+    static constexpr int kNotMade = -1, kTooMany = -2, kMaxColons = 48;
+    mutable int colon_count_ = kNotMade;  // or how many colons `colons_` holds
+    mutable std::uint16_t colons_[kMaxColons];  // where a key: may end
 };
 
 }  // namespace qm

@@ -192,6 +192,8 @@ std::string made_long(const std::string& source) { return source + std::string(7
 
 TEST(LookupAttribute, ShortSourcesFindWhatLongOnesFind) {
     const std::string x14(14, 'x'), x15(15, 'x'), x54(54, 'x'), x55(55, 'x');
+    std::string colons;
+    for (int i = 0; i < 60; ++i) colons += "x:";
     struct Case {
         const char* why;
         std::string source, name, value;
@@ -219,6 +221,9 @@ TEST(LookupAttribute, ShortSourcesFindWhatLongOnesFind) {
         {"a character across two blocks of 16", x15 + "颜色:红\""_gbk, "颜色"_gbk, "红"_gbk},
         {"an odd run of high bytes across two blocks", x14 + "\x81" + "颜色:红\""_gbk, "颜色"_gbk, ""},
         {"a value that ends at the 64th byte", x54 + "颜色:红色\""_gbk, "颜色"_gbk, "红色"_gbk},
+        {"many colons before the key", colons + "颜色:红\""_gbk, "颜色"_gbk, "红"_gbk},
+        {"many colons after the key", "颜色:红\""_gbk + colons, "颜色"_gbk, "红"_gbk},
+        {"a key: after an object's quote", "{\"desc\":\"蓝\",\"name\":\"颜色\"}\"颜色:红\""_gbk + x54, "颜色"_gbk, "红"_gbk},
         {"a quote at the 64th byte that is a trail byte", x55 + "颜色:红"_gbk + "\x81\"", "颜色"_gbk, ""},
     };
     for (const auto& c : cases) {
