@@ -336,7 +336,10 @@ std::string AttributeSource::lookup(std::string_view name) const { return lookup
 std::string AttributeSource::lookup(const AttributeName& name) const {
     if (name.short_walk_) {
 #if defined(QM_SHORT_ATTRIBUTES)
-        if (short_shape()) return short_lookup(name);
+        if (source_.size() <= kShortMax) {
+            short_shape();
+            return short_lookup(name);
+        }
 #endif
         // An empty name's key: is the colon alone, which a quote may lead.
         if (!name.name_.empty() && long_shape()) return long_lookup(name);
@@ -516,18 +519,26 @@ bool AttributeSource::long_shape() const {
         return false;
     }
     colon_count_ = list.colon_count;
+    // The 4 bytes before each colon as a word (zeros before the text).
+    for (int c = 0; c < colon_count_; ++c) {
+        const size_t colon = colons_[c];
+        std::uint32_t word = 0;
+        if (colon >= kCategory) word = load_word32(t + colon - kCategory);
+        else std::memcpy(reinterpret_cast<unsigned char*>(&word) + kCategory - colon, t, colon);
+        before_colon_[c] = word;
+    }
     // Whether an object's left marker is somewhere, as object_value asks it;
     // left for it to find when there are many "{"s.
     if (!list.more_braces) {
+        // `"desc":"` after the "{" as one word, its letters given their case bit.
+        constexpr std::uint64_t kCaseBits = 0x20202020'00ull;  // bytes 1 to 4
+        std::uint64_t marker;
+        std::memcpy(&marker, kObjectLeft.data() + 1, sizeof marker);
         has_objects_ = 0;
         for (int i = 0; i < list.brace_count && !has_objects_; ++i) {
             const size_t at = list.braces[i];
-            if (text.size() - at < kObjectLeft.size() || !detail::is_boundary(text, at)) continue;
-            size_t k = 1;
-            while (k < kObjectLeft.size() && (t[at + k] >= 'A' && t[at + k] <= 'Z' ? t[at + k] + 32 : t[at + k]) ==
-                                                 static_cast<unsigned char>(kObjectLeft[k]))
-                ++k;
-            has_objects_ = k == kObjectLeft.size();
+            has_objects_ = text.size() - at >= kObjectLeft.size() && (load_word(t + at + 1) | kCaseBits) == marker &&
+                           detail::is_boundary(text, at);
         }
     }
     return true;
@@ -541,15 +552,23 @@ bool AttributeSource::long_shape() const {
 std::string AttributeSource::long_lookup(const AttributeName& name) const {
     const std::string_view text = source_;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
     const size_t m = name.name_.size();
     const auto* folded = reinterpret_cast<const unsigned char*>(name.folded_.data());
     const auto* case_bits = reinterpret_cast<const unsigned char*>(name.case_bits_.data());
+    // A name of up to 8 bytes is compared as one word where the text has room.
+    const std::uint64_t name_mask = m >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * m) - 1;
+    const std::uint64_t name_word = load_word(folded) & name_mask, name_case = load_word(case_bits) & name_mask;
     struct Forms {
         size_t first = npos, quoted = npos, after_semicolon = npos;
     } forms[2];
-    const auto note = [&](Forms& f, size_t p) {
-        for (size_t i = 0; i < m; ++i)
-            if ((t[p + i] | case_bits[i]) != folded[i]) return;
+    const auto note = [&](Forms& f, size_t p) __attribute__((always_inline)) {
+        if (m <= 8 && p + 8 <= n) {
+            if (((load_word(t + p) | name_case) & name_mask) != name_word) return;
+        } else {
+            for (size_t i = 0; i < m; ++i)
+                if ((t[p + i] | case_bits[i]) != folded[i]) return;
+        }
         if (!detail::is_boundary(text, p)) return;
         if (f.first == npos) f.first = p;
         if (p == 0) return;
@@ -565,34 +584,62 @@ std::string AttributeSource::long_lookup(const AttributeName& name) const {
     for (int c = 0; c < colon_count_; ++c) {
         const size_t colon = colons_[c];
         // Before the colon: the name's last byte, or 分类 after the name.
-        if (colon >= m && (t[colon - 1] | last_case) == last) note(forms[0], colon - m);
-        if (colon >= m + kCategory && load_word32(t + colon - kCategory) == name.category_)
-            note(forms[1], colon - kCategory - m);
+        const std::uint32_t before = before_colon_[c];
+        if (colon >= m && ((before >> 24) | last_case) == last) note(forms[0], colon - m);
+        if (colon >= m + kCategory && before == name.category_) note(forms[1], colon - kCategory - m);
     }
     for (int k = 0; k < 2; ++k) {
         const Forms& f = forms[k];
-        const size_t length = name.keys_[k].key.size() + 1;
-        const size_t starts[3] = {f.quoted, f.after_semicolon, f.first};
-        for (int form = 0; form < 3; ++form) {
-            if (starts[form] == npos) continue;
-            const size_t start = starts[form] + length;
-            const size_t retry_from = form == 0 ? f.first + length : npos;
-            const size_t end = plain_value_end(start, retry_from);
-            if (end == kNoValue) continue;
+        if (f.first != npos) {
+            const size_t length = name.keys_[k].key.size() + 1;
+            // The forms in their order: "key: (with its retry), ;key:, key:.
+            size_t start = npos, retry_from = npos, end = kNoValue;
+            if (f.quoted != npos) {
+                start = f.quoted + length;
+                retry_from = f.first + length;
+                end = plain_value_end(start, retry_from);
+            }
+            if (end == kNoValue && f.after_semicolon != npos) {
+                start = f.after_semicolon + length;
+                retry_from = npos;
+                end = plain_value_end(start, npos);
+            }
+            if (end == kNoValue) {
+                start = f.first + length;
+                retry_from = npos;
+                end = plain_value_end(start, npos);
+            }
             // A plain value holds no ";" at a boundary: nothing to remove.
-            if (end != kNotPlain) return std::string(text.substr(start, end - start));
-            std::string value = pair_from_source(text, start, retry_from);
-            if (value.empty()) continue;
-            if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
-            if (!value.empty()) return value;
-            goto next_key;  // a value of ";"s alone, before any object
+            if (end != kNoValue && end != kNotPlain) return std::string(text.substr(start, end - start));
+            if (end == kNotPlain) {
+                std::string value = general_pair_value(f.quoted, f.after_semicolon, f.first, length);
+                if (!value.empty()) {
+                    if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
+                    if (!value.empty()) return value;
+                    continue;  // a value of ";"s alone, before any object
+                }
+            }
         }
         if (has_objects_ != 0) {
             std::string value = object_value(name.keys_[k]);
             if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
             if (!value.empty()) return value;
         }
-    next_key:;
+    }
+    return {};
+}
+
+// pair_value's forms each through pair_from_source, when one is not plain.
+// The forms before it have no value either way.
+std::string AttributeSource::general_pair_value(size_t quoted, size_t after_semicolon, size_t first,
+                                                size_t length) const {
+    const struct {
+        size_t at, retry_from;
+    } forms[] = {{quoted, quoted != npos ? first + length : npos}, {after_semicolon, npos}, {first, npos}};
+    for (const auto& form : forms) {
+        if (form.at == npos) continue;
+        std::string value = pair_from_source(source_, form.at + length, form.retry_from);
+        if (!value.empty()) return value;
     }
     return {};
 }
@@ -617,7 +664,13 @@ size_t AttributeSource::plain_value_end(size_t start, size_t retry_from) const {
         }
         if (c == ';' || (c == '&' && nbsp_follows(text, i))) {
             if (i == start) return kNotPlain;
-            return find_rare_led(text, "\"", i + 1) == npos ? kNoValue : i;
+            for (size_t q = i + 1; q < text.size(); ++q) {
+                const void* hit = std::memchr(t + q, '"', text.size() - q);
+                if (!hit) break;
+                q = static_cast<size_t>(static_cast<const unsigned char*>(hit) - t);
+                if (detail::is_boundary(text, q)) return i;
+            }
+            return kNoValue;
         }
         ++i;
     }

@@ -84,6 +84,7 @@ private:
     std::string long_lookup(const AttributeName& name) const;
     static constexpr size_t kNoValue = std::string_view::npos, kNotPlain = kNoValue - 1;
     size_t plain_value_end(size_t start, size_t retry_from) const;
+    std::string general_pair_value(size_t quoted, size_t after_semicolon, size_t first, size_t length) const;
 
     std::string pair_value(const AttributeName::Key& key) const;
     std::string quoted_pair_value(const AttributeName::Key& key) const;
@@ -102,6 +103,7 @@ private:
     static constexpr int kNotMade = -1, kTooMany = -2, kMaxColons = 48;
     mutable int colon_count_ = kNotMade;  // or how many colons `colons_` holds
     mutable std::uint16_t colons_[kMaxColons];  // where a key: may end
+    mutable std::uint32_t before_colon_[kMaxColons];  // the 4 bytes before each, as a word
 };
 
 }  // namespace qm
