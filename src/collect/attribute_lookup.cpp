@@ -431,47 +431,31 @@ std::string AttributeSource::short_lookup(const AttributeName& name) const {
         if (*after == ':') keys[0] |= std::uint64_t{1} << p;
         else if ((load_word(after) & 0xFFFFFFFFFFull) == name.suffix_) keys[1] |= std::uint64_t{1} << p;
     }
+    // The forms as pair_value's walk notes them: a key: led by a quote, or
+    // by a ";" or "&nbsp" (a ";" of the working copy).
+    const auto lowest = [](std::uint64_t bits) { return bits == 0 ? npos : static_cast<size_t>(std::countr_zero(bits)); };
+    Forms forms[2];
     for (int k = 0; k < 2; ++k) {
-        const AttributeName::Key& key = name.keys_[k];
-        std::string value = short_pair(keys[k], key.bare.text().size());
-        if (value.empty() && s.braces) value = object_value(key);
-        if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
-        if (!value.empty()) return value;
+        forms[k].first = lowest(keys[k]);
+        forms[k].quoted = lowest(keys[k] & s.quotes << 1);
+        forms[k].after_semicolon = lowest(keys[k] & (s.semicolons << 1 | s.nbsps << kNbsp.size()));
     }
-    return {};
+    return read_forms<true>(name, forms);
 #else
     (void)name;
     return {};
 #endif
 }
 
-// pair_value on the masks: `keys` are where the key: starts, `length` is its size.
-std::string AttributeSource::short_pair(std::uint64_t keys, size_t length) const {
-    if (keys == 0) return {};
-    const Shape& s = shape_;
-    const std::uint64_t quoted = keys & (s.quotes << 1);
-    const std::uint64_t after_semicolon = keys & ((s.semicolons << 1) | (s.nbsps << kNbsp.size()));
-    const size_t bare_start = static_cast<size_t>(std::countr_zero(keys)) + length;
-    if (quoted != 0) {
-        std::string value = short_value(static_cast<size_t>(std::countr_zero(quoted)) + length, bare_start);
-        if (!value.empty()) return value;
-    }
-    if (after_semicolon != 0) {
-        std::string value = short_value(static_cast<size_t>(std::countr_zero(after_semicolon)) + length, npos);
-        if (!value.empty()) return value;
-    }
-    return short_value(bare_start, npos);
-}
-
-// pair_from_source on the masks.
-std::string AttributeSource::short_value(size_t start, size_t retry_from) const {
+// The rules' value for one form on the masks, as pair_from_source finds it.
+AttributeSource::Span AttributeSource::short_span(size_t start, size_t retry_from) const {
     const size_t n = source_.size();
-    if (start >= n) return {};
+    if (start >= n) return {0, kNoValue};
     const Shape& s = shape_;
     const std::uint64_t quotes = s.quotes & from_bit(start);
-    if (quotes == 0) return {};
+    if (quotes == 0) return {0, kNoValue};
     const size_t quote = static_cast<size_t>(std::countr_zero(quotes));
-    if (quote == start) return {};
+    if (quote == start) return {0, kNoValue};
     const std::uint64_t ends = s.semicolons | s.nbsps;  // the working copy's ";"s
     std::uint64_t later = ends & from_bit(start);
     if (retry_from == npos) later &= ~from_bit(quote);
@@ -482,15 +466,54 @@ std::string AttributeSource::short_value(size_t start, size_t retry_from) const 
         later = ends & from_bit(retry_from);
         end = later != 0 ? static_cast<size_t>(std::countr_zero(later)) : npos;
     }
-    const std::uint64_t nbsps = s.nbsps & from_bit(start) & ~from_bit(quote);
+    const std::uint64_t inside = from_bit(start) & ~from_bit(quote);
     if (end != npos && end > from) {
-        if (from == start && end < quote) return std::string(source_.substr(start, end - start));
+        if (from == start && end < quote) return {start, end};
         // Each "&nbsp" of the value is one byte of the working copy.
-        const size_t length = quote - start - (kNbsp.size() - 1) * static_cast<size_t>(std::popcount(nbsps));
-        if (end - from < length) return std::string(source_.substr(from, end - from));
+        const size_t length =
+            quote - start - (kNbsp.size() - 1) * static_cast<size_t>(std::popcount(s.nbsps & inside));
+        if (end - from < length) return {from, end};
     }
-    if (nbsps == 0) return std::string(source_.substr(start, quote - start));
-    return work_text(source_, start, quote);
+    // Up to the quote: plain when the working copy has no ";" in it.
+    return (ends & inside) == 0 ? Span{start, quote} : Span{0, kNotPlain};
+}
+
+// The forms of the two keys in their order, then each key's object: "key:
+// (with its retry), ;key:, key:. A plain value is made into a string once,
+// as the result; any other is read by pair_from_source.
+template <bool FromMasks>
+std::string AttributeSource::read_forms(const AttributeName& name, const Forms (&forms)[2]) const {
+    for (int k = 0; k < 2; ++k) {
+        const Forms& f = forms[k];
+        if (f.first != npos) {
+            const size_t length = name.keys_[k].key.size() + 1;
+            const auto span = [&](size_t start, size_t retry_from) {
+                if constexpr (FromMasks) return short_span(start, retry_from);
+                else return Span{start, plain_value_end(start, retry_from)};
+            };
+            Span value{0, kNoValue};
+            if (f.quoted != npos) value = span(f.quoted + length, f.first + length);
+            if (value.end == kNoValue && f.after_semicolon != npos) value = span(f.after_semicolon + length, npos);
+            if (value.end == kNoValue) value = span(f.first + length, npos);
+            // A plain value holds no ";" at a boundary: nothing to remove.
+            if (value.end != kNoValue && value.end != kNotPlain)
+                return std::string(source_.substr(value.from, value.end - value.from));
+            if (value.end == kNotPlain) {
+                std::string general = general_pair_value(f.quoted, f.after_semicolon, f.first, length);
+                if (!general.empty()) {
+                    if (general.find(';') != std::string::npos) general = replace_text(general, ";", "");
+                    if (!general.empty()) return general;
+                    continue;  // a value of ";"s alone, before any object
+                }
+            }
+        }
+        if (FromMasks ? shape_.braces : has_objects_ != 0) {
+            std::string value = object_value(name.keys_[k]);
+            if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
+            if (!value.empty()) return value;
+        }
+    }
+    return {};
 }
 
 bool AttributeSource::long_shape() const {
@@ -559,9 +582,7 @@ std::string AttributeSource::long_lookup(const AttributeName& name) const {
     // A name of up to 8 bytes is compared as one word where the text has room.
     const std::uint64_t name_mask = m >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * m) - 1;
     const std::uint64_t name_word = load_word(folded) & name_mask, name_case = load_word(case_bits) & name_mask;
-    struct Forms {
-        size_t first = npos, quoted = npos, after_semicolon = npos;
-    } forms[2];
+    Forms forms[2];
     const auto note = [&](Forms& f, size_t p) __attribute__((always_inline)) {
         if (m <= 8 && p + 8 <= n) {
             if (((load_word(t + p) | name_case) & name_mask) != name_word) return;
@@ -588,45 +609,7 @@ std::string AttributeSource::long_lookup(const AttributeName& name) const {
         if (colon >= m && ((before >> 24) | last_case) == last) note(forms[0], colon - m);
         if (colon >= m + kCategory && before == name.category_) note(forms[1], colon - kCategory - m);
     }
-    for (int k = 0; k < 2; ++k) {
-        const Forms& f = forms[k];
-        if (f.first != npos) {
-            const size_t length = name.keys_[k].key.size() + 1;
-            // The forms in their order: "key: (with its retry), ;key:, key:.
-            size_t start = npos, retry_from = npos, end = kNoValue;
-            if (f.quoted != npos) {
-                start = f.quoted + length;
-                retry_from = f.first + length;
-                end = plain_value_end(start, retry_from);
-            }
-            if (end == kNoValue && f.after_semicolon != npos) {
-                start = f.after_semicolon + length;
-                retry_from = npos;
-                end = plain_value_end(start, npos);
-            }
-            if (end == kNoValue) {
-                start = f.first + length;
-                retry_from = npos;
-                end = plain_value_end(start, npos);
-            }
-            // A plain value holds no ";" at a boundary: nothing to remove.
-            if (end != kNoValue && end != kNotPlain) return std::string(text.substr(start, end - start));
-            if (end == kNotPlain) {
-                std::string value = general_pair_value(f.quoted, f.after_semicolon, f.first, length);
-                if (!value.empty()) {
-                    if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
-                    if (!value.empty()) return value;
-                    continue;  // a value of ";"s alone, before any object
-                }
-            }
-        }
-        if (has_objects_ != 0) {
-            std::string value = object_value(name.keys_[k]);
-            if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
-            if (!value.empty()) return value;
-        }
-    }
-    return {};
+    return read_forms<false>(name, forms);
 }
 
 // pair_value's forms each through pair_from_source, when one is not plain.

@@ -38,10 +38,10 @@ private:
 
     std::string name_;
     Key keys_[2];
-    // For the one walk over a short source that finds both keys: the name
-    // with A-Z folded and 0x20 where it has a letter, each padded to whole
-    // words; the bytes after the name that end each key's marker.
-    bool short_walk_;  // both keys are read in the source itself
+    // For the walks over a source that find both keys at once: the name with
+    // A-Z folded and 0x20 where it has a letter, each padded to whole words,
+    // and what follows the name in the other key.
+    bool short_walk_;  // both keys are read in the source itself, never in a copy
     std::string folded_, case_bits_;
     std::uint64_t suffix_;  // 分类: as a little-endian word of 5 bytes
     std::uint32_t category_ = 0;  // 分类 as a word
@@ -76,8 +76,21 @@ private:
     // Makes the shape on the first lookup; false for a longer source.
     bool short_shape() const;
     std::string short_lookup(const AttributeName& name) const;
-    std::string short_pair(std::uint64_t keys, size_t length) const;
-    std::string short_value(size_t start, size_t retry_from) const;
+    // A key's forms in the source: where its first key: starts, the first led
+    // by a quote, the first led by a ";" of the working copy (npos: none).
+    struct Forms {
+        size_t first = std::string_view::npos, quoted = std::string_view::npos,
+               after_semicolon = std::string_view::npos;
+    };
+    // A value as the source's [from, end), or no value (kNoValue) or one
+    // that is not plain (kNotPlain) in `end`.
+    struct Span {
+        size_t from, end;
+    };
+    // The keys' values from their forms; FromMasks for a short source.
+    template <bool FromMasks>
+    std::string read_forms(const AttributeName& name, const Forms (&forms)[2]) const;
+    Span short_span(size_t start, size_t retry_from) const;
     // A longer source: its colons that may end a key: are listed once, and
     // each lookup looks only there. False when there are too many.
     bool long_shape() const;
