@@ -223,6 +223,8 @@ TEST(LookupAttribute, ShortSourcesFindWhatLongOnesFind) {
         {"a value that ends at the 64th byte", x54 + "颜色:红色\""_gbk, "颜色"_gbk, "红色"_gbk},
         {"many colons before the key", colons + "颜色:红\""_gbk, "颜色"_gbk, "红"_gbk},
         {"many colons after the key", "颜色:红\""_gbk + colons, "颜色"_gbk, "红"_gbk},
+        {"an object after many other \"{\"s", "{{{{{{{{{{{\"desc\":\"蓝\",\"name\":\"颜色\"}"_gbk, "颜色"_gbk, "蓝"_gbk},
+        {"many \"{\"s and no object", "{{{{{{{{{{\"desc\"颜色:红\""_gbk, "颜色"_gbk, "红"_gbk},
         {"a key: after an object's quote", "{\"desc\":\"蓝\",\"name\":\"颜色\"}\"颜色:红\""_gbk + x54, "颜色"_gbk, "红"_gbk},
         {"a quote at the 64th byte that is a trail byte", x55 + "颜色:红"_gbk + "\x81\"", "颜色"_gbk, ""},
     };
