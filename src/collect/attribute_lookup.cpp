@@ -1,6 +1,19 @@
 #include "collect/attribute_lookup.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+// Short sources are read as bit masks made with SSE2; elsewhere every source
+// takes the searches.
+#define QM_SHORT_ATTRIBUTES 1
+#endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QM_AVX2_COLONS 1
+#endif
 
 #include "text/gbk.h"
 #include "text/text_between.h"
@@ -137,6 +150,116 @@ std::string pair_from_source(std::string_view text, size_t start, size_t retry_f
     return work_text(text, start, quote);
 }
 
+// A short source: at most one bit per byte in a 64-bit mask.
+constexpr size_t kShortMax = 64;
+
+// The bits at or above `at`.
+std::uint64_t from_bit(size_t at) { return at >= 64 ? 0 : ~std::uint64_t{0} << at; }
+
+// The trail bytes of two-byte characters, from the bytes of 0x80 and above:
+// a run of them starts at a boundary (after an ASCII byte or at the start),
+// so its trails are every second byte from its start and the byte after it
+// when its length is odd. Adding a run's start bit clears the run and sets
+// the byte after it, which picks the runs whose start has a given parity.
+std::uint64_t trail_bytes(std::uint64_t high) {
+    constexpr std::uint64_t even = 0x5555555555555555ull;
+    const std::uint64_t starts = high & ~(high << 1);
+    std::uint64_t trails = 0;
+    for (const std::uint64_t parity : {even, ~even}) {
+        const std::uint64_t sum = high + (starts & parity);
+        const std::uint64_t runs = (high & ~sum) | (sum & ~high);  // those runs, each with its byte after
+        trails |= runs & ~parity;
+    }
+    return trails;
+}
+
+// "nbsp" as a little-endian word, each letter with its case bit set.
+constexpr std::uint32_t kNbspWord = 'n' | 'b' << 8 | 's' << 16 | std::uint32_t{'p'} << 24;
+
+// The size of 分类 in GBK.
+constexpr size_t kCategory = 4;
+
+std::uint32_t load_word32(const unsigned char* at) {
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+std::uint64_t load_word(const unsigned char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Whether "nbsp" (any case) follows the "&" at `at`; the caller knows `at`
+// to be a boundary.
+bool nbsp_follows(std::string_view text, size_t at) {
+    if (text.size() - at < kNbsp.size()) return false;
+    std::uint32_t word;
+    std::memcpy(&word, text.data() + at + 1, sizeof word);
+    return (word | 0x20202020u) == kNbspWord;
+}
+
+// What a longer source's one pass finds: the colons no quote stands before,
+// in order, into `colons`, and its first "{"s.
+struct ColonList {
+    static constexpr int kMaxBraces = 8;
+    ColonList(std::uint16_t* into, int room) : colons(into), capacity(room) {}
+
+    std::uint16_t* colons;
+    int capacity;
+    int colon_count = 0, brace_count = 0;
+    bool more_braces = false;
+    std::uint16_t braces[kMaxBraces];
+
+    // False when the colons do not fit.
+    bool add(const unsigned char* t, size_t at) {
+        if (t[at] == ':') {
+            if (colon_count == capacity) return false;
+            colons[colon_count++] = static_cast<std::uint16_t>(at);
+        } else if (brace_count < kMaxBraces) {
+            braces[brace_count++] = static_cast<std::uint16_t>(at);
+        } else {
+            more_braces = true;
+        }
+        return true;
+    }
+};
+
+#if defined(QM_AVX2_COLONS)
+// The offsets of the 32 bytes at `at` where a colon without a quote before
+// it or a "{" stands; `at` is 1 or more.
+__attribute__((target("avx2"), always_inline)) inline unsigned colons_and_braces_avx2(const unsigned char* at) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+    const __m256i wanted =
+        _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8('"')),
+                                            _mm256_cmpeq_epi8(block, _mm256_set1_epi8(':'))),
+                        _mm256_cmpeq_epi8(block, _mm256_set1_epi8('{')));
+    return static_cast<unsigned>(_mm256_movemask_epi8(wanted));
+}
+
+// ColonList's pass over the offsets from 1 of a text of 33 bytes or more, 64
+// a step, then by 32; the last step overlaps the one before it.
+__attribute__((target("avx2"))) bool find_colons_avx2(const unsigned char* t, size_t n, ColonList& list) {
+    size_t from = 1;
+    for (; from + 64 <= n; from += 64) {
+        std::uint64_t mask = colons_and_braces_avx2(t + from) |
+                             std::uint64_t{colons_and_braces_avx2(t + from + 32)} << 32;
+        for (; mask != 0; mask &= mask - 1)
+            if (!list.add(t, from + static_cast<size_t>(std::countr_zero(mask)))) return false;
+    }
+    while (from < n) {
+        const size_t at = from + 32 <= n ? from : n - 32;
+        unsigned mask = colons_and_braces_avx2(t + at) & ~0u << (from - at);  // the overlap was looked at already
+        for (; mask != 0; mask &= mask - 1)
+            if (!list.add(t, at + static_cast<size_t>(std::countr_zero(mask)))) return false;
+        from = at + 32;
+    }
+    return true;
+}
+#endif
+
 }  // namespace
 
 std::string lookup_attribute(std::string_view source, std::string_view name) {
@@ -161,7 +284,26 @@ AttributeName::Key::Key(std::string k)
       whole(key) {}
 
 AttributeName::AttributeName(std::string_view name)
-    : name_(name), keys_{Key(std::string(name)), Key(std::string(name) + "分类"_gbk)} {}
+    : name_(name), keys_{Key(std::string(name)), Key(std::string(name) + "分类"_gbk)} {
+    short_walk_ = keys_[0].direct && keys_[1].direct;
+    const size_t padded = (name_.size() + 7) / 8 * 8;
+    folded_.assign(padded, '\0');
+    case_bits_.assign(padded, '\0');
+    for (size_t i = 0; i < name_.size(); ++i) {
+        char c = name_[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (letter) c = static_cast<char>(c | 0x20);
+        folded_[i] = c;
+        case_bits_[i] = letter ? 0x20 : 0;
+    }
+    const std::string_view suffix = keys_[1].bare.text().substr(name_.size());  // 分类:
+    // 分类 is 4 bytes; the walks over a source compare it as one word.
+    if (suffix.size() == kCategory + 1) std::memcpy(&category_, suffix.data(), kCategory);
+    else short_walk_ = false;
+    unsigned char word[8] = {};
+    std::memcpy(word, suffix.data(), std::min(suffix.size(), sizeof word));
+    suffix_ = load_word(word) & 0xFFFFFFFFFFull;
+}
 
 AttributeSource::AttributeSource(std::string_view source) : AttributeSource(source, own_) {}
 
@@ -192,6 +334,16 @@ std::string_view AttributeSource::work() const {
 std::string AttributeSource::lookup(std::string_view name) const { return lookup(AttributeName(name)); }
 
 std::string AttributeSource::lookup(const AttributeName& name) const {
+    if (name.short_walk_) {
+#if defined(QM_SHORT_ATTRIBUTES)
+        if (source_.size() <= kShortMax) {
+            short_shape();
+            return short_lookup(name);
+        }
+#endif
+        // An empty name's key: is the colon alone, which a quote may lead.
+        if (!name.name_.empty() && long_shape()) return long_lookup(name);
+    }
     for (const AttributeName::Key& key : name.keys_) {
         std::string value = pair_value(key);
         if (value.empty()) value = object_value(key);
@@ -200,6 +352,312 @@ std::string AttributeSource::lookup(const AttributeName& name) const {
         if (!value.empty()) return value;
     }
     return {};
+}
+
+bool AttributeSource::short_shape() const {
+#if defined(QM_SHORT_ATTRIBUTES)
+    if (short_ >= 0) return short_;
+    const size_t n = source_.size();
+    short_ = n <= kShortMax;
+    if (!short_) return false;
+    Shape& s = shape_;
+    // Zeros after the source: reads of a word past its end find no marker byte.
+    std::memset(s.bytes, 0, sizeof s.bytes);
+    if (n > 0) std::memcpy(s.bytes, source_.data(), n);
+    std::uint64_t high = 0, quotes = 0, semicolons = 0, amps = 0, braces = 0;
+    for (size_t at = 0; at < n; at += 16) {
+        const __m128i block = _mm_load_si128(reinterpret_cast<const __m128i*>(s.bytes + at));
+        const auto where = [&](char c) {
+            return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))))}
+                   << at;
+        };
+        high |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(block))} << at;
+        quotes |= where('"');
+        semicolons |= where(';');
+        amps |= where('&');
+        braces |= where('{');
+    }
+    s.boundaries = ~trail_bytes(high) & ~from_bit(n);
+    s.quotes = quotes & s.boundaries;
+    s.semicolons = semicolons & s.boundaries;
+    s.braces = braces != 0;
+    s.nbsps = 0;
+    for (std::uint64_t left = amps & s.boundaries; left != 0; left &= left - 1) {
+        const size_t at = static_cast<size_t>(std::countr_zero(left));
+        std::uint32_t word;
+        std::memcpy(&word, s.bytes + at + 1, sizeof word);
+        if ((word | 0x20202020u) == kNbspWord) s.nbsps |= std::uint64_t{1} << at;
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+// The rules on a short source's masks. Both keys are found in one walk over
+// the boundaries where the name starts: a key: is the name then ":", the
+// other the name then 分类:.
+std::string AttributeSource::short_lookup(const AttributeName& name) const {
+#if defined(QM_SHORT_ATTRIBUTES)
+    const Shape& s = shape_;
+    const size_t n = source_.size();
+    const size_t m = name.name_.size();
+    std::uint64_t starts = s.boundaries;
+    if (m > 0) {
+        const __m128i want = _mm_set1_epi8(name.folded_[0]);
+        const __m128i fold = _mm_set1_epi8(name.case_bits_[0]);
+        std::uint64_t same = 0;
+        for (size_t at = 0; at < n; at += 16) {
+            const __m128i block = _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(s.bytes + at)), fold);
+            same |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, want)))} << at;
+        }
+        starts &= same;
+    }
+    std::uint64_t keys[2] = {0, 0};  // where name: and name分类: start
+    for (; starts != 0; starts &= starts - 1) {
+        const size_t p = static_cast<size_t>(std::countr_zero(starts));
+        // Later starts have still less room for the name and its ":".
+        if (p + m >= n) break;
+        bool same = true;
+        for (size_t i = 0; same && i < m; i += 8) {
+            std::uint64_t differ = (load_word(s.bytes + p + i) |
+                                    load_word(reinterpret_cast<const unsigned char*>(name.case_bits_.data()) + i)) ^
+                                   load_word(reinterpret_cast<const unsigned char*>(name.folded_.data()) + i);
+            if (m - i < 8) differ &= (std::uint64_t{1} << 8 * (m - i)) - 1;
+            same = differ == 0;
+        }
+        if (!same) continue;
+        const unsigned char* after = s.bytes + p + m;
+        if (*after == ':') keys[0] |= std::uint64_t{1} << p;
+        else if ((load_word(after) & 0xFFFFFFFFFFull) == name.suffix_) keys[1] |= std::uint64_t{1} << p;
+    }
+    // The forms as pair_value's walk notes them: a key: led by a quote, or
+    // by a ";" or "&nbsp" (a ";" of the working copy).
+    const auto lowest = [](std::uint64_t bits) { return bits == 0 ? npos : static_cast<size_t>(std::countr_zero(bits)); };
+    Forms forms[2];
+    for (int k = 0; k < 2; ++k) {
+        forms[k].first = lowest(keys[k]);
+        forms[k].quoted = lowest(keys[k] & s.quotes << 1);
+        forms[k].after_semicolon = lowest(keys[k] & (s.semicolons << 1 | s.nbsps << kNbsp.size()));
+    }
+    return read_forms<true>(name, forms);
+#else
+    (void)name;
+    return {};
+#endif
+}
+
+// The rules' value for one form on the masks, as pair_from_source finds it.
+AttributeSource::Span AttributeSource::short_span(size_t start, size_t retry_from) const {
+    const size_t n = source_.size();
+    if (start >= n) return {0, kNoValue};
+    const Shape& s = shape_;
+    const std::uint64_t quotes = s.quotes & from_bit(start);
+    if (quotes == 0) return {0, kNoValue};
+    const size_t quote = static_cast<size_t>(std::countr_zero(quotes));
+    if (quote == start) return {0, kNoValue};
+    const std::uint64_t ends = s.semicolons | s.nbsps;  // the working copy's ";"s
+    std::uint64_t later = ends & from_bit(start);
+    if (retry_from == npos) later &= ~from_bit(quote);
+    size_t from = start;
+    size_t end = later != 0 ? static_cast<size_t>(std::countr_zero(later)) : npos;
+    if ((end == npos || end == start) && retry_from != npos && retry_from < n) {
+        from = retry_from;
+        later = ends & from_bit(retry_from);
+        end = later != 0 ? static_cast<size_t>(std::countr_zero(later)) : npos;
+    }
+    const std::uint64_t inside = from_bit(start) & ~from_bit(quote);
+    if (end != npos && end > from) {
+        if (from == start && end < quote) return {start, end};
+        // Each "&nbsp" of the value is one byte of the working copy.
+        const size_t length =
+            quote - start - (kNbsp.size() - 1) * static_cast<size_t>(std::popcount(s.nbsps & inside));
+        if (end - from < length) return {from, end};
+    }
+    // Up to the quote: plain when the working copy has no ";" in it.
+    return (ends & inside) == 0 ? Span{start, quote} : Span{0, kNotPlain};
+}
+
+// The forms of the two keys in their order, then each key's object: "key:
+// (with its retry), ;key:, key:. A plain value is made into a string once,
+// as the result; any other is read by pair_from_source.
+template <bool FromMasks>
+std::string AttributeSource::read_forms(const AttributeName& name, const Forms (&forms)[2]) const {
+    for (int k = 0; k < 2; ++k) {
+        const Forms& f = forms[k];
+        if (f.first != npos) {
+            const size_t length = name.keys_[k].key.size() + 1;
+            const auto span = [&](size_t start, size_t retry_from) {
+                if constexpr (FromMasks) return short_span(start, retry_from);
+                else return Span{start, plain_value_end(start, retry_from)};
+            };
+            Span value{0, kNoValue};
+            if (f.quoted != npos) value = span(f.quoted + length, f.first + length);
+            if (value.end == kNoValue && f.after_semicolon != npos) value = span(f.after_semicolon + length, npos);
+            if (value.end == kNoValue) value = span(f.first + length, npos);
+            // A plain value holds no ";" at a boundary: nothing to remove.
+            if (value.end != kNoValue && value.end != kNotPlain)
+                return std::string(source_.substr(value.from, value.end - value.from));
+            if (value.end == kNotPlain) {
+                std::string general = general_pair_value(f.quoted, f.after_semicolon, f.first, length);
+                if (!general.empty()) {
+                    if (general.find(';') != std::string::npos) general = replace_text(general, ";", "");
+                    if (!general.empty()) return general;
+                    continue;  // a value of ";"s alone, before any object
+                }
+            }
+        }
+        if (FromMasks ? shape_.braces : has_objects_ != 0) {
+            std::string value = object_value(name.keys_[k]);
+            if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
+            if (!value.empty()) return value;
+        }
+    }
+    return {};
+}
+
+bool AttributeSource::long_shape() const {
+    if (colon_count_ != kNotMade) return colon_count_ >= 0;
+    const std::string_view text = source_;
+    if (text.size() > UINT16_MAX) {  // offsets kept in 16 bits
+        colon_count_ = kTooMany;
+        return false;
+    }
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    ColonList list(colons_, kMaxColons);
+    // The first byte has no byte before it to look at.
+    if (!text.empty() && (t[0] == ':' || t[0] == '{')) list.add(t, 0);
+    bool complete = true;
+#if defined(QM_AVX2_COLONS)
+    if (text.size() > 32 && __builtin_cpu_supports("avx2")) {
+        complete = find_colons_avx2(t, text.size(), list);
+    } else
+#endif
+    {
+        for (size_t at = 1; complete && at < text.size(); ++at)
+            if ((t[at] == ':' && t[at - 1] != '"') || t[at] == '{') complete = list.add(t, at);
+    }
+    if (!complete) {
+        colon_count_ = kTooMany;
+        return false;
+    }
+    colon_count_ = list.colon_count;
+    // The 4 bytes before each colon as a word (zeros before the text).
+    for (int c = 0; c < colon_count_; ++c) {
+        const size_t colon = colons_[c];
+        std::uint32_t word = 0;
+        if (colon >= kCategory) word = load_word32(t + colon - kCategory);
+        else std::memcpy(reinterpret_cast<unsigned char*>(&word) + kCategory - colon, t, colon);
+        before_colon_[c] = word;
+    }
+    // Whether an object's left marker is somewhere, as object_value asks it;
+    // left for it to find when there are many "{"s.
+    if (!list.more_braces) {
+        // `"desc":"` after the "{" as one word, its letters given their case bit.
+        constexpr std::uint64_t kCaseBits = 0x20202020'00ull;  // bytes 1 to 4
+        std::uint64_t marker;
+        std::memcpy(&marker, kObjectLeft.data() + 1, sizeof marker);
+        has_objects_ = 0;
+        for (int i = 0; i < list.brace_count && !has_objects_; ++i) {
+            const size_t at = list.braces[i];
+            has_objects_ = text.size() - at >= kObjectLeft.size() && (load_word(t + at + 1) | kCaseBits) == marker &&
+                           detail::is_boundary(text, at);
+        }
+    }
+    return true;
+}
+
+// The rules on a longer source. Every key: ends in a colon with no quote
+// before it (a name with a quote is never read here): the name just before
+// such a colon at a boundary is a key:, the name and 分类 the other key:, and
+// they are noted as pair_value's walk notes them. A plain value is made into
+// a string once, as the result.
+std::string AttributeSource::long_lookup(const AttributeName& name) const {
+    const std::string_view text = source_;
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    const size_t m = name.name_.size();
+    const auto* folded = reinterpret_cast<const unsigned char*>(name.folded_.data());
+    const auto* case_bits = reinterpret_cast<const unsigned char*>(name.case_bits_.data());
+    // A name of up to 8 bytes is compared as one word where the text has room.
+    const std::uint64_t name_mask = m >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * m) - 1;
+    const std::uint64_t name_word = load_word(folded) & name_mask, name_case = load_word(case_bits) & name_mask;
+    Forms forms[2];
+    const auto note = [&](Forms& f, size_t p) __attribute__((always_inline)) {
+        if (m <= 8 && p + 8 <= n) {
+            if (((load_word(t + p) | name_case) & name_mask) != name_word) return;
+        } else {
+            for (size_t i = 0; i < m; ++i)
+                if ((t[p + i] | case_bits[i]) != folded[i]) return;
+        }
+        if (!detail::is_boundary(text, p)) return;
+        if (f.first == npos) f.first = p;
+        if (p == 0) return;
+        const char lead = text[p - 1];
+        if (f.quoted == npos && lead == '"' && detail::is_boundary(text, p - 1)) f.quoted = p;
+        if (f.after_semicolon == npos &&
+            ((lead == ';' && detail::is_boundary(text, p - 1)) ||
+             (p >= kNbsp.size() && text[p - kNbsp.size()] == '&' && nbsp_follows(text, p - kNbsp.size()) &&
+              detail::is_boundary(text, p - kNbsp.size()))))
+            f.after_semicolon = p;
+    };
+    const unsigned char last = folded[m - 1], last_case = case_bits[m - 1];
+    for (int c = 0; c < colon_count_; ++c) {
+        const size_t colon = colons_[c];
+        // Before the colon: the name's last byte, or 分类 after the name.
+        const std::uint32_t before = before_colon_[c];
+        if (colon >= m && ((before >> 24) | last_case) == last) note(forms[0], colon - m);
+        if (colon >= m + kCategory && before == name.category_) note(forms[1], colon - kCategory - m);
+    }
+    return read_forms<false>(name, forms);
+}
+
+// pair_value's forms each through pair_from_source, when one is not plain.
+// The forms before it have no value either way.
+std::string AttributeSource::general_pair_value(size_t quoted, size_t after_semicolon, size_t first,
+                                                size_t length) const {
+    const struct {
+        size_t at, retry_from;
+    } forms[] = {{quoted, quoted != npos ? first + length : npos}, {after_semicolon, npos}, {first, npos}};
+    for (const auto& form : forms) {
+        if (form.at == npos) continue;
+        std::string value = pair_from_source(source_, form.at + length, form.retry_from);
+        if (!value.empty()) return value;
+    }
+    return {};
+}
+
+// Where pair_from_source's value ends when it is plain: a walk over its
+// characters to the first quote or ";" (or "&nbsp") of the working copy; a
+// ";" first ends the value when some quote follows. kNoValue for an empty
+// value; kNotPlain for a ";" at its very start, or a quote first when the
+// retry could find a shorter value elsewhere: pair_from_source decides.
+size_t AttributeSource::plain_value_end(size_t start, size_t retry_from) const {
+    const std::string_view text = source_;
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = start; i < text.size();) {
+        const unsigned char c = t[i];
+        if (c >= 0x80) {
+            i += 2;
+            continue;
+        }
+        if (c == '"') {
+            if (i == start) return kNoValue;
+            return retry_from == npos || retry_from == start ? i : kNotPlain;
+        }
+        if (c == ';' || (c == '&' && nbsp_follows(text, i))) {
+            if (i == start) return kNotPlain;
+            for (size_t q = i + 1; q < text.size(); ++q) {
+                const void* hit = std::memchr(t + q, '"', text.size() - q);
+                if (!hit) break;
+                q = static_cast<size_t>(static_cast<const unsigned char*>(hit) - t);
+                if (detail::is_boundary(text, q)) return i;
+            }
+            return kNoValue;
+        }
+        ++i;
+    }
+    return kNoValue;  // no quote ends a value
 }
 
 // "key:value" pairs in the working copy: the first "key: wins, then the first

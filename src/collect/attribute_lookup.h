@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,13 @@ private:
 
     std::string name_;
     Key keys_[2];
+    // For the walks over a source that find both keys at once: the name with
+    // A-Z folded and 0x20 where it has a letter, each padded to whole words,
+    // and what follows the name in the other key.
+    bool short_walk_;  // both keys are read in the source itself, never in a copy
+    std::string folded_, case_bits_;
+    std::uint64_t suffix_;  // 分类: as a little-endian word of 5 bytes
+    std::uint32_t category_ = 0;  // 分类 as a word
 };
 
 // One review's attribute text, prepared once for the lookups of all its
@@ -55,6 +63,42 @@ public:
     std::string lookup(const AttributeName& name) const;
 
 private:
+    // A source of at most 64 bytes, its classes of bytes as bit masks (bit i
+    // for byte i), so a lookup is a few mask operations instead of searches.
+    struct Shape {
+        alignas(16) unsigned char bytes[80];  // the source, zeros after it
+        std::uint64_t boundaries;  // where a character starts
+        std::uint64_t quotes;      // a quote at a boundary
+        std::uint64_t semicolons;  // a ";" at a boundary
+        std::uint64_t nbsps;       // the start of a "&nbsp" (any case) at a boundary
+        bool braces;               // any "{": without one there is no object
+    };
+    // Makes the shape on the first lookup; false for a longer source.
+    bool short_shape() const;
+    std::string short_lookup(const AttributeName& name) const;
+    // A key's forms in the source: where its first key: starts, the first led
+    // by a quote, the first led by a ";" of the working copy (npos: none).
+    struct Forms {
+        size_t first = std::string_view::npos, quoted = std::string_view::npos,
+               after_semicolon = std::string_view::npos;
+    };
+    // A value as the source's [from, end), or no value (kNoValue) or one
+    // that is not plain (kNotPlain) in `end`.
+    struct Span {
+        size_t from, end;
+    };
+    // The keys' values from their forms; FromMasks for a short source.
+    template <bool FromMasks>
+    std::string read_forms(const AttributeName& name, const Forms (&forms)[2]) const;
+    Span short_span(size_t start, size_t retry_from) const;
+    // A longer source: its colons that may end a key: are listed once, and
+    // each lookup looks only there. False when there are too many.
+    bool long_shape() const;
+    std::string long_lookup(const AttributeName& name) const;
+    static constexpr size_t kNoValue = std::string_view::npos, kNotPlain = kNoValue - 1;
+    size_t plain_value_end(size_t start, size_t retry_from) const;
+    std::string general_pair_value(size_t quoted, size_t after_semicolon, size_t first, size_t length) const;
+
     std::string pair_value(const AttributeName::Key& key) const;
     std::string quoted_pair_value(const AttributeName::Key& key) const;
     std::string object_value(const AttributeName::Key& key) const;
@@ -67,6 +111,12 @@ private:
     mutable std::string_view work_;  // the working copy, or the source itself
     mutable bool work_made_ = false;
     mutable int has_objects_ = -1;  // whether the source holds an object's left marker; -1 until asked
+    mutable int short_ = -1;  // whether `shape_` is made (1) or the source is too long (0); -1 until asked
+    mutable Shape shape_;
+    static constexpr int kNotMade = -1, kTooMany = -2, kMaxColons = 48;
+    mutable int colon_count_ = kNotMade;  // or how many colons `colons_` holds
+    mutable std::uint16_t colons_[kMaxColons];  // where a key: may end
+    mutable std::uint32_t before_colon_[kMaxColons];  // the 4 bytes before each, as a word
 };
 
 }  // namespace qm

@@ -185,5 +185,84 @@ TEST(LookupAttribute, QuotedAndSemicolonFormsFoundByTheWalk) {
     }
 }
 
+// A source of up to 64 bytes is read from bit masks of its bytes, a longer one
+// by searches. Spaces after a source change no lookup of a name without a
+// space, so each case is also asked with the source made long.
+std::string made_long(const std::string& source) { return source + std::string(70, ' '); }
+
+TEST(LookupAttribute, ShortSourcesFindWhatLongOnesFind) {
+    const std::string x14(14, 'x'), x15(15, 'x'), x54(54, 'x'), x55(55, 'x');
+    std::string colons;
+    for (int i = 0; i < 60; ++i) colons += "x:";
+    struct Case {
+        const char* why;
+        std::string source, name, value;
+    } cases[] = {
+        {"a trail letter of the name folds", "\x81\x61:v\"", "\x81\x41", "v"},
+        {"a \":\" that is a trail byte still ends a key", "\x81:v\"", "\x81", "v"},
+        {"a key at a boundary inside a longer word", "颜色:红\""_gbk, "色"_gbk, "红"_gbk},
+        {"a key straddling two characters is absent", "\xB0\xC9\xAB:v\"", "色"_gbk, ""},
+        {"a key inside a value gives way to the \";\" form", "尺码:颜色:蓝;颜色:红\""_gbk, "颜色"_gbk, "红"_gbk},
+        {"a value may hold another key", "尺码:颜色:蓝;颜色:红\""_gbk, "尺码"_gbk, "颜色:蓝"_gbk},
+        {"letters of any case", "SiZe:m\"", "sIzE", "m"},
+        {"a \"&nbsp\" in any case ends a value", ";SIZE:m&NbSp;x\"", "size", "m"},
+        {"a \"&nbsp\" in any case leads a \";\" form", "size:a\"&NBSPsize:b\"", "size", "b"},
+        {"a cut \"&nbsp\" is text", "size:a&nbs\"", "size", "a&nbs"},
+        {"a \"&nbsp\" of the value counts as one byte", "size:ab;cdef\"size:&nbspxyz\"", "size", "ab"},
+        {"the key's object comes before the other key's pair",
+         "{\"desc\":\"蓝\",\"name\":\"颜色\"}颜色分类:红\""_gbk, "颜色"_gbk, "蓝"_gbk},
+        {"a pair comes before an object", "{\"desc\":\"蓝\",\"name\":\"颜色\"}颜色:红\""_gbk, "颜色"_gbk, "红"_gbk},
+        {"a quote before the end ends the value", "颜色:红\"色;尺码:L\""_gbk, "颜色"_gbk, "红"_gbk},
+        {"a quote before the end ends the source's last value too", "颜色:红\"色;尺码:L\""_gbk, "尺码"_gbk, "L"},
+        {"an empty value gives way to the key with 分类", "颜色:\"颜色分类:红\""_gbk, "颜色"_gbk, "红"_gbk},
+        {"a value without a quote after it is empty", "颜色:红"_gbk, "颜色"_gbk, ""},
+        {"an empty name finds the first \":\"", "a:b\"", "", "b"},
+        {"an absent name", "尺码:L\""_gbk, "颜色"_gbk, ""},
+        {"a character across two blocks of 16", x15 + "颜色:红\""_gbk, "颜色"_gbk, "红"_gbk},
+        {"an odd run of high bytes across two blocks", x14 + "\x81" + "颜色:红\""_gbk, "颜色"_gbk, ""},
+        {"a value that ends at the 64th byte", x54 + "颜色:红色\""_gbk, "颜色"_gbk, "红色"_gbk},
+        {"many colons before the key", colons + "颜色:红\""_gbk, "颜色"_gbk, "红"_gbk},
+        {"many colons after the key", "颜色:红\""_gbk + colons, "颜色"_gbk, "红"_gbk},
+        {"an object after many other \"{\"s", "{{{{{{{{{{{\"desc\":\"蓝\",\"name\":\"颜色\"}"_gbk, "颜色"_gbk, "蓝"_gbk},
+        {"many \"{\"s and no object", "{{{{{{{{{{\"desc\"颜色:红\""_gbk, "颜色"_gbk, "红"_gbk},
+        {"a key: after an object's quote", "{\"desc\":\"蓝\",\"name\":\"颜色\"}\"颜色:红\""_gbk + x54, "颜色"_gbk, "红"_gbk},
+        {"a quote at the 64th byte that is a trail byte", x55 + "颜色:红"_gbk + "\x81\"", "颜色"_gbk, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AttributeSource(c.source).lookup(AttributeName(c.name)), c.value) << c.why;
+        EXPECT_EQ(AttributeSource(made_long(c.source)).lookup(AttributeName(c.name)), c.value) << c.why << " (long)";
+        EXPECT_EQ(reference_lookup(c.source, c.name), c.value) << c.why << " (plain rules)";
+    }
+}
+
+// Random sources of 0 to about 90 bytes, around the 64 where the masks stop:
+// each must read as its long form does and as the plain rules do.
+TEST(LookupAttribute, ShortAndLongSourcesAgreeWithThePlainRules) {
+    const std::vector<std::string> fragments = {
+        "颜色"_gbk, "分类"_gbk, "颜色:"_gbk, "\"颜色:"_gbk, ";颜色分类:"_gbk, "色:"_gbk, "红"_gbk, ":", "\"", ";",
+        "&nbsp", "&NbSp", "&nbs", "&", "\x81", "\xB0", "\xB0\"", "\xB0;", "\x81:", "\x81\x61", "AB:", "ab", "x",
+        "xxxxxxx", "{\"desc\":\"", "\",\"name\":\"颜色\"}"_gbk,
+    };
+    const std::vector<std::string> names = {"颜色"_gbk, "色"_gbk, "分类"_gbk, "AB", "ab", "", "\x81\x41", "x", "nbsp"};
+    std::vector<AttributeName> planned;
+    for (const std::string& name : names) planned.emplace_back(name);
+    std::mt19937 random(64);
+    for (int round = 0; round < 20000; ++round) {
+        std::string source;
+        const size_t length = random() % 90;
+        while (source.size() < length) source += fragments[random() % fragments.size()];
+        const AttributeSource prepared(source);
+        const std::string long_source = made_long(source);
+        const AttributeSource prepared_long(long_source);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string value = prepared.lookup(planned[i]);
+            ASSERT_EQ(value, prepared_long.lookup(planned[i]))
+                << testing::PrintToString(source) << " / " << testing::PrintToString(names[i]);
+            ASSERT_EQ(value, reference_lookup(source, names[i]))
+                << testing::PrintToString(source) << " / " << testing::PrintToString(names[i]);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qm
