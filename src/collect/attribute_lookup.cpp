@@ -4,15 +4,16 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "text/vector_scans.h"
+
+#if defined(QM_SSE2_SCANS)
 #include <emmintrin.h>
 // Short sources are read as bit masks made with SSE2; elsewhere every source
 // takes the searches.
 #define QM_SHORT_ATTRIBUTES 1
 #endif
-#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(QM_AVX2_SCANS)
 #include <immintrin.h>
-#define QM_AVX2_COLONS 1
 #endif
 
 #include "text/gbk.h"
@@ -156,6 +157,7 @@ constexpr size_t kShortMax = 64;
 // The bits at or above `at`.
 std::uint64_t from_bit(size_t at) { return at >= 64 ? 0 : ~std::uint64_t{0} << at; }
 
+#if defined(QM_SHORT_ATTRIBUTES)
 // The trail bytes of two-byte characters, from the bytes of 0x80 and above:
 // a run of them starts at a boundary (after an ASCII byte or at the start),
 // so its trails are every second byte from its start and the byte after it
@@ -172,6 +174,7 @@ std::uint64_t trail_bytes(std::uint64_t high) {
     }
     return trails;
 }
+#endif
 
 // "nbsp" as a little-endian word, each letter with its case bit set.
 constexpr std::uint32_t kNbspWord = 'n' | 'b' << 8 | 's' << 16 | std::uint32_t{'p'} << 24;
@@ -226,7 +229,7 @@ struct ColonList {
     }
 };
 
-#if defined(QM_AVX2_COLONS)
+#if defined(QM_AVX2_SCANS)
 // The offsets of the 32 bytes at `at` where a colon without a quote before
 // it or a "{" stands; `at` is 1 or more.
 __attribute__((target("avx2"), always_inline)) inline unsigned colons_and_braces_avx2(const unsigned char* at) {
@@ -528,7 +531,7 @@ bool AttributeSource::long_shape() const {
     // The first byte has no byte before it to look at.
     if (!text.empty() && (t[0] == ':' || t[0] == '{')) list.add(t, 0);
     bool complete = true;
-#if defined(QM_AVX2_COLONS)
+#if defined(QM_AVX2_SCANS)
     if (text.size() > 32 && __builtin_cpu_supports("avx2")) {
         complete = find_colons_avx2(t, text.size(), list);
     } else

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
+#include "text/vector_scans.h"
+
+#if defined(QM_SSE2_SCANS)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(QM_AVX2_SCANS)
 #include <immintrin.h>
 #endif
 
@@ -69,7 +71,7 @@ inline size_t bit_count(uint64_t x) {
     return static_cast<size_t>((x * 0x0101010101010101ULL) >> 56);
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(QM_AVX2_SCANS)
 #define QM_WIDE_ASCII_RUN 1
 // Thirty-two bytes at a time while they fit, where the processor can: a page
 // entry's ASCII head is a hundred bytes or more. Leaves `i` where the rest
@@ -92,7 +94,7 @@ size_t ascii_run_end(const unsigned char* p, size_t i, size_t n) {
         if (end < n) return end;
     }
 #endif
-#if defined(__SSE2__)
+#if defined(QM_SSE2_SCANS)
     // Sixteen bytes at a time: the high bits are what movemask gathers.
     for (; i + 16 <= n; i += 16) {
         const unsigned high =

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "text/vector_scans.h"
+
+#if defined(QM_SSE2_SCANS)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(QM_AVX2_SCANS)
 #include <immintrin.h>
-#define QM_AVX2_SCAN 1
 #endif
 
 namespace qm {
@@ -300,6 +301,7 @@ private:
     size_t run_end_ = 0;  // empty until the first question
 };
 
+#if defined(QM_SSE2_SCANS)
 // The offsets from `p` to `last` one at a time: the end of a vector walk.
 size_t find_tail(const unsigned char* t, std::string_view needle, const SearchPlan& plan,
                  BoundaryOracle& oracle, size_t p, size_t last) {
@@ -311,8 +313,9 @@ size_t find_tail(const unsigned char* t, std::string_view needle, const SearchPl
     }
     return npos;
 }
+#endif
 
-#if defined(QM_AVX2_SCAN)
+#if defined(QM_AVX2_SCANS)
 // detail::find_either for a text of 32 bytes or more from `p`: the last
 // block overlaps the one before it rather than leaving bytes to a slow tail.
 __attribute__((target("avx2"))) size_t find_either_avx2(const unsigned char* t, size_t n, size_t p, char a,
@@ -419,10 +422,10 @@ QM_ALWAYS_INLINE size_t search_forward(std::string_view text, std::string_view n
             p = candidate + 1;
         }
     }
-#if defined(__SSE2__)
+#if defined(QM_SSE2_SCANS)
     // Sixteen offsets at a time, or thirty-two where the processor can.
     if (scans_blocks(plan)) {
-#if defined(QM_AVX2_SCAN)
+#if defined(QM_AVX2_SCANS)
         if (last - p >= 31 && __builtin_cpu_supports("avx2"))
             return scan_avx2(text, needle, plan, plan.case_bits, p, sync);
 #endif
@@ -548,10 +551,10 @@ size_t find_either(std::string_view text, size_t from, char a, char b) {
     const size_t n = text.size();
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     size_t p = from;
-#if defined(QM_AVX2_SCAN)
+#if defined(QM_AVX2_SCANS)
     if (p < n && n - p >= 32 && __builtin_cpu_supports("avx2")) return find_either_avx2(t, n, p, a, b);
 #endif
-#if defined(__SSE2__)
+#if defined(QM_SSE2_SCANS)
     const __m128i want_a = _mm_set1_epi8(a);
     const __m128i want_b = _mm_set1_epi8(b);
     for (; p < n && n - p >= 16; p += 16) {
@@ -691,7 +694,7 @@ FoldedMarker::FoldedMarker(std::string_view marker)
         const unsigned char c = fold_byte(static_cast<unsigned char>(marker[i]));
         if (c >= 'a' && c <= 'z') case_bits_[i] = 0x20;
     }
-#if defined(QM_AVX2_SCAN)
+#if defined(QM_AVX2_SCANS)
     wide_ = scans_blocks(plan_) && __builtin_cpu_supports("avx2");
 #endif
 }
@@ -705,7 +708,7 @@ detail::SearchPlan FoldedMarker::search_plan() const {
 }
 
 QM_ALWAYS_INLINE size_t FoldedMarker::search(std::string_view text, size_t from, size_t sync) const {
-#if defined(QM_AVX2_SCAN)
+#if defined(QM_AVX2_SCANS)
     const size_t m = folded_.size();
     if (wide_ && text.size() >= m && from <= text.size() - m && text.size() - m - from >= 31)
         return scan_avx2(text, folded_, plan_,
