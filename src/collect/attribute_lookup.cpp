@@ -1,6 +1,5 @@
 #include "collect/attribute_lookup.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -151,6 +150,12 @@ std::string pair_from_source(std::string_view text, size_t start, size_t retry_f
     return work_text(text, start, quote);
 }
 
+// A found value loses its ";"s, the last step of every lookup. Only a ";"
+// the replacement would find is worth a pass.
+void drop_semicolons(std::string& value) {
+    if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
+}
+
 // A short source: at most one bit per byte in a 64-bit mask.
 constexpr size_t kShortMax = 64;
 
@@ -289,23 +294,16 @@ AttributeName::Key::Key(std::string k)
 AttributeName::AttributeName(std::string_view name)
     : name_(name), keys_{Key(std::string(name)), Key(std::string(name) + "分类"_gbk)} {
     short_walk_ = keys_[0].direct && keys_[1].direct;
+    // Padded with zeros to whole words, which the word compares read; they
+    // mask off the bytes past the name.
+    fold_with_case_bits(name_, folded_, case_bits_);
     const size_t padded = (name_.size() + 7) / 8 * 8;
-    folded_.assign(padded, '\0');
-    case_bits_.assign(padded, '\0');
-    for (size_t i = 0; i < name_.size(); ++i) {
-        char c = name_[i];
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (letter) c = static_cast<char>(c | 0x20);
-        folded_[i] = c;
-        case_bits_[i] = letter ? 0x20 : 0;
-    }
-    const std::string_view suffix = keys_[1].bare.text().substr(name_.size());  // 分类:
-    // 分类 is 4 bytes; the walks over a source compare it as one word.
-    if (suffix.size() == kCategory + 1) std::memcpy(&category_, suffix.data(), kCategory);
-    else short_walk_ = false;
-    unsigned char word[8] = {};
-    std::memcpy(word, suffix.data(), std::min(suffix.size(), sizeof word));
-    suffix_ = load_word(word) & 0xFFFFFFFFFFull;
+    folded_.resize(padded, '\0');
+    case_bits_.resize(padded, '\0');
+    // The walks over a source compare 分类 (4 bytes) and 分类: as words.
+    const std::string_view suffix = keys_[1].bare.text().substr(name_.size());
+    std::memcpy(&category_, suffix.data(), kCategory);
+    std::memcpy(&suffix_, suffix.data(), kCategory + 1);
 }
 
 AttributeSource::AttributeSource(std::string_view source) : AttributeSource(source, own_) {}
@@ -340,7 +338,7 @@ std::string AttributeSource::lookup(const AttributeName& name) const {
     if (name.short_walk_) {
 #if defined(QM_SHORT_ATTRIBUTES)
         if (source_.size() <= kShortMax) {
-            short_shape();
+            make_short_shape();
             return short_lookup(name);
         }
 #endif
@@ -350,19 +348,17 @@ std::string AttributeSource::lookup(const AttributeName& name) const {
     for (const AttributeName::Key& key : name.keys_) {
         std::string value = pair_value(key);
         if (value.empty()) value = object_value(key);
-        // Only a ";" the replacement would find is worth a pass.
-        if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
+        drop_semicolons(value);
         if (!value.empty()) return value;
     }
     return {};
 }
 
-bool AttributeSource::short_shape() const {
+void AttributeSource::make_short_shape() const {
 #if defined(QM_SHORT_ATTRIBUTES)
-    if (short_ >= 0) return short_;
+    if (shape_made_) return;
+    shape_made_ = true;
     const size_t n = source_.size();
-    short_ = n <= kShortMax;
-    if (!short_) return false;
     Shape& s = shape_;
     // Zeros after the source: reads of a word past its end find no marker byte.
     std::memset(s.bytes, 0, sizeof s.bytes);
@@ -391,9 +387,6 @@ bool AttributeSource::short_shape() const {
         std::memcpy(&word, s.bytes + at + 1, sizeof word);
         if ((word | 0x20202020u) == kNbspWord) s.nbsps |= std::uint64_t{1} << at;
     }
-    return true;
-#else
-    return false;
 #endif
 }
 
@@ -504,7 +497,7 @@ std::string AttributeSource::read_forms(const AttributeName& name, const Forms (
             if (value.end == kNotPlain) {
                 std::string general = general_pair_value(f.quoted, f.after_semicolon, f.first, length);
                 if (!general.empty()) {
-                    if (general.find(';') != std::string::npos) general = replace_text(general, ";", "");
+                    drop_semicolons(general);
                     if (!general.empty()) return general;
                     continue;  // a value of ";"s alone, before any object
                 }
@@ -512,7 +505,7 @@ std::string AttributeSource::read_forms(const AttributeName& name, const Forms (
         }
         if (FromMasks ? shape_.braces : has_objects_ != 0) {
             std::string value = object_value(name.keys_[k]);
-            if (value.find(';') != std::string::npos) value = replace_text(value, ";", "");
+            drop_semicolons(value);
             if (!value.empty()) return value;
         }
     }

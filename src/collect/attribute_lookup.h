@@ -43,7 +43,7 @@ private:
     // and what follows the name in the other key.
     bool short_walk_;  // both keys are read in the source itself, never in a copy
     std::string folded_, case_bits_;
-    std::uint64_t suffix_;  // 分类: as a little-endian word of 5 bytes
+    std::uint64_t suffix_ = 0;  // 分类: as a little-endian word of 5 bytes
     std::uint32_t category_ = 0;  // 分类 as a word
 };
 
@@ -73,8 +73,8 @@ private:
         std::uint64_t nbsps;       // the start of a "&nbsp" (any case) at a boundary
         bool braces;               // any "{": without one there is no object
     };
-    // Makes the shape on the first lookup; false for a longer source.
-    bool short_shape() const;
+    // Reads a source of at most 64 bytes into `shape_` on its first lookup.
+    void make_short_shape() const;
     std::string short_lookup(const AttributeName& name) const;
     // A key's forms in the source: where its first key: starts, the first led
     // by a quote, the first led by a ";" of the working copy (npos: none).
@@ -111,7 +111,7 @@ private:
     mutable std::string_view work_;  // the working copy, or the source itself
     mutable bool work_made_ = false;
     mutable int has_objects_ = -1;  // whether the source holds an object's left marker; -1 until asked
-    mutable int short_ = -1;  // whether `shape_` is made (1) or the source is too long (0); -1 until asked
+    mutable bool shape_made_ = false;
     mutable Shape shape_;
     static constexpr int kNotMade = -1, kTooMany = -2, kMaxColons = 48;
     mutable int colon_count_ = kNotMade;  // or how many colons `colons_` holds

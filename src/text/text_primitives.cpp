@@ -678,22 +678,18 @@ void replace_in_place(std::string& text, const FoldedMarker& find, std::string_v
     replace_planned(text, find.folded_, find.search_plan(), replacement, scratch);
 }
 
-namespace {
-
-std::string folded_copy(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(fold_byte(static_cast<unsigned char>(c)));
-    return out;
+void fold_with_case_bits(std::string_view text, std::string& folded, std::string& case_bits) {
+    folded.resize(text.size());
+    case_bits.assign(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = fold_byte(static_cast<unsigned char>(text[i]));
+        folded[i] = static_cast<char>(c);
+        if (c >= 'a' && c <= 'z') case_bits[i] = 0x20;
+    }
 }
 
-}  // namespace
-
-FoldedMarker::FoldedMarker(std::string_view marker)
-    : marker_(marker), folded_(folded_copy(marker)), case_bits_(marker.size(), '\0'), plan_(plan_search(marker, true)) {
-    for (size_t i = 0; i < marker.size(); ++i) {
-        const unsigned char c = fold_byte(static_cast<unsigned char>(marker[i]));
-        if (c >= 'a' && c <= 'z') case_bits_[i] = 0x20;
-    }
+FoldedMarker::FoldedMarker(std::string_view marker) : marker_(marker), plan_(plan_search(marker, true)) {
+    fold_with_case_bits(marker, folded_, case_bits_);
 #if defined(QM_AVX2_SCANS)
     wide_ = scans_blocks(plan_) && __builtin_cpu_supports("avx2");
 #endif

@@ -84,6 +84,10 @@ size_t find_either(std::string_view text, size_t from, char a, char b);
 
 class FoldedMarker;
 
+// `text` with A-Z folded to a-z into `folded`, and into `case_bits` 0x20
+// where it has a letter and 0 elsewhere (see detail::SearchPlan::case_bits).
+void fold_with_case_bits(std::string_view text, std::string& folded, std::string& case_bits);
+
 // A marker planned once for its many ASCII-folded searches: a record's
 // markers on every record of a page, a placeholder in every review, a result
 // page's markers on every page of a harvest. Holds its own copy of the marker.
