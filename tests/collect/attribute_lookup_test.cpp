@@ -113,22 +113,33 @@ std::string reference_lookup(std::string_view source, std::string_view name) {
     return {};
 }
 
-// Random sources made of `fragments`, each looked up by every planned name
-// and by the plain rules: the two must agree.
+// A source of up to 64 bytes is read from bit masks of its bytes, a longer one
+// by searches. Spaces after a source change no lookup of a name without a
+// space, so each case is also asked with the source made long.
+std::string made_long(const std::string& source) { return source + std::string(70, ' '); }
+
+// Random sources of up to `longest` - 1 fragments, each looked up by every
+// planned name, as it is and made long, and by the plain rules: all must agree.
 void expect_lookups_agree(const std::vector<std::string>& fragments, const std::vector<std::string>& names,
                           unsigned seed, int rounds, unsigned longest) {
     std::vector<AttributeName> planned;
     for (const std::string& name : names) planned.emplace_back(name);
     std::mt19937 random(seed);
-    std::string scratch;
+    std::string scratch, long_scratch;
     for (int n = 0; n < rounds; ++n) {
         std::string source;
         const unsigned length = random() % longest;
         for (unsigned i = 0; i < length; ++i) source += fragments[random() % fragments.size()];
         const AttributeSource prepared(source, scratch);
-        for (size_t i = 0; i < names.size(); ++i)
-            ASSERT_EQ(prepared.lookup(planned[i]), reference_lookup(source, names[i]))
+        const std::string long_source = made_long(source);
+        const AttributeSource prepared_long(long_source, long_scratch);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string value = prepared.lookup(planned[i]);
+            ASSERT_EQ(value, reference_lookup(source, names[i]))
                 << testing::PrintToString(source) << " / " << testing::PrintToString(names[i]);
+            ASSERT_EQ(prepared_long.lookup(planned[i]), value)
+                << testing::PrintToString(long_source) << " / " << testing::PrintToString(names[i]);
+        }
     }
 }
 
@@ -185,11 +196,6 @@ TEST(LookupAttribute, QuotedAndSemicolonFormsFoundByTheWalk) {
     }
 }
 
-// A source of up to 64 bytes is read from bit masks of its bytes, a longer one
-// by searches. Spaces after a source change no lookup of a name without a
-// space, so each case is also asked with the source made long.
-std::string made_long(const std::string& source) { return source + std::string(70, ' '); }
-
 TEST(LookupAttribute, ShortSourcesFindWhatLongOnesFind) {
     const std::string x14(14, 'x'), x15(15, 'x'), x54(54, 'x'), x55(55, 'x');
     std::string colons;
@@ -235,33 +241,15 @@ TEST(LookupAttribute, ShortSourcesFindWhatLongOnesFind) {
     }
 }
 
-// Random sources of 0 to about 90 bytes, around the 64 where the masks stop:
-// each must read as its long form does and as the plain rules do.
+// Random sources of 0 to about 100 bytes, around the 64 where the masks stop.
 TEST(LookupAttribute, ShortAndLongSourcesAgreeWithThePlainRules) {
-    const std::vector<std::string> fragments = {
-        "颜色"_gbk, "分类"_gbk, "颜色:"_gbk, "\"颜色:"_gbk, ";颜色分类:"_gbk, "色:"_gbk, "红"_gbk, ":", "\"", ";",
-        "&nbsp", "&NbSp", "&nbs", "&", "\x81", "\xB0", "\xB0\"", "\xB0;", "\x81:", "\x81\x61", "AB:", "ab", "x",
-        "xxxxxxx", "{\"desc\":\"", "\",\"name\":\"颜色\"}"_gbk,
-    };
-    const std::vector<std::string> names = {"颜色"_gbk, "色"_gbk, "分类"_gbk, "AB", "ab", "", "\x81\x41", "x", "nbsp"};
-    std::vector<AttributeName> planned;
-    for (const std::string& name : names) planned.emplace_back(name);
-    std::mt19937 random(64);
-    for (int round = 0; round < 20000; ++round) {
-        std::string source;
-        const size_t length = random() % 90;
-        while (source.size() < length) source += fragments[random() % fragments.size()];
-        const AttributeSource prepared(source);
-        const std::string long_source = made_long(source);
-        const AttributeSource prepared_long(long_source);
-        for (size_t i = 0; i < names.size(); ++i) {
-            const std::string value = prepared.lookup(planned[i]);
-            ASSERT_EQ(value, prepared_long.lookup(planned[i]))
-                << testing::PrintToString(source) << " / " << testing::PrintToString(names[i]);
-            ASSERT_EQ(value, reference_lookup(source, names[i]))
-                << testing::PrintToString(source) << " / " << testing::PrintToString(names[i]);
-        }
-    }
+    expect_lookups_agree(
+        {
+            "颜色"_gbk, "分类"_gbk, "颜色:"_gbk, "\"颜色:"_gbk, ";颜色分类:"_gbk, "色:"_gbk, "红"_gbk, ":", "\"", ";",
+            "&nbsp", "&NbSp", "&nbs", "&", "\x81", "\xB0", "\xB0\"", "\xB0;", "\x81:", "\x81\x61", "AB:", "ab", "x",
+            "xxxxxxx", "{\"desc\":\"", "\",\"name\":\"颜色\"}"_gbk,
+        },
+        {"颜色"_gbk, "色"_gbk, "分类"_gbk, "AB", "ab", "", "\x81\x41", "x", "nbsp"}, 64, 20000, 30);
 }
 
 }  // namespace
